@@ -1,0 +1,210 @@
+#include "classlib/backends/headless/HeadlessBackend.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "classlib/core/SysUtils.h"
+
+namespace classlib::headless {
+
+// ---- Window -------------------------------------------------------------
+
+HeadlessWindow::HeadlessWindow(HeadlessBackend& backend, platform::WindowEvents& events, std::string className)
+    : backend_(backend), events_(events), className_(std::move(className)) {}
+
+HeadlessWindow::~HeadlessWindow() { backend_.forgetWindow(this); }
+
+void HeadlessWindow::setClientSize(platform::Size size) {
+    if (size == size_) return;
+    size_ = size;
+    backend_.raster_.resize(size.width, size.height);
+    invalidate({0, 0, size.width, size.height});
+}
+
+void HeadlessWindow::show() {
+    if (shown_) return;
+    shown_ = true;
+    invalidate({0, 0, size_.width, size_.height});
+}
+
+void HeadlessWindow::invalidate(const Rect& rect) {
+    const Rect r = rect.intersected({0, 0, size_.width, size_.height});
+    if (r.empty()) return;
+    backend_.invalidations.push_back(r);
+    pending_ = pending_.united(r);
+}
+
+void HeadlessWindow::paintPending() {
+    if (!shown_ || pending_.empty()) return;
+    Frame frame{pending_, {}};
+    pending_ = {};
+    RecordingCanvas canvas(backend_.raster_, frame.ops, frame.dirty);
+    events_.paint(canvas, frame.dirty);
+    backend_.frames.push_back(std::move(frame));
+}
+
+// ---- Timers ---------------------------------------------------------------
+
+class HeadlessTimer : public platform::SystemTimer {
+public:
+    HeadlessTimer(HeadlessBackend& backend, std::uint64_t id) : backend_(backend), id_(id) {}
+    ~HeadlessTimer() override { backend_.removeTimer(id_); }
+
+private:
+    HeadlessBackend& backend_;
+    std::uint64_t id_;
+};
+
+// ---- Backend --------------------------------------------------------------
+
+HeadlessBackend::HeadlessBackend(int dpi, int textHeightPercent) : dpi_(dpi), textHeightPercent_(textHeightPercent) {}
+
+HeadlessBackend::~HeadlessBackend() = default;
+
+std::unique_ptr<platform::NativeWindow> HeadlessBackend::createWindow(platform::WindowEvents& events,
+                                                                      std::string_view className) {
+    auto window = std::make_unique<HeadlessWindow>(*this, events, std::string(className));
+    windows_.push_back(window.get());
+    return window;
+}
+
+void HeadlessBackend::forgetWindow(HeadlessWindow* window) { std::erase(windows_, window); }
+
+HeadlessWindow& HeadlessBackend::window() {
+    if (windows_.empty()) throw std::logic_error("no window has been created");
+    return *windows_.back();
+}
+
+std::unique_ptr<platform::SystemTimer> HeadlessBackend::startTimer(std::uint32_t intervalMs,
+                                                                   std::function<void()> tick) {
+    if (refuseTimers_ || intervalMs == 0) return nullptr;
+    const std::uint64_t id = nextTimerId_++;
+    timers_.push_back({id, intervalMs, now_ + intervalMs, std::make_shared<std::function<void()>>(std::move(tick))});
+    return std::make_unique<HeadlessTimer>(*this, id);
+}
+
+void HeadlessBackend::removeTimer(std::uint64_t id) {
+    std::erase_if(timers_, [id](const TimerEntry& t) { return t.id == id; });
+}
+
+std::int64_t HeadlessBackend::nextTickAt() const {
+    std::int64_t next = -1;
+    for (const TimerEntry& t : timers_)
+        if (next < 0 || t.due < next) next = t.due;
+    return next;
+}
+
+void HeadlessBackend::advance(std::int64_t ms) {
+    const std::int64_t target = now_ + ms;
+    for (;;) {
+        // The earliest due tick; among equals, the timer started first.
+        auto due = std::min_element(timers_.begin(), timers_.end(), [](const TimerEntry& a, const TimerEntry& b) {
+            return a.due != b.due ? a.due < b.due : a.id < b.id;
+        });
+        if (due == timers_.end() || due->due > target) break;
+        now_ = due->due;
+        due->due += due->interval;
+        // A handler may stop or restart its own timer: keep the callback
+        // alive for the length of the call.
+        const std::shared_ptr<std::function<void()>> tick = due->tick;
+        (*tick)();
+        paintPending();
+    }
+    now_ = target;
+}
+
+void HeadlessBackend::runLoop() {
+    quitRequested_ = false;
+    loopRanDry_ = false;
+    paintPending();
+    while (!quitRequested_) {
+        if (posted_.empty()) {
+            loopRanDry_ = true;
+            return;
+        }
+        auto action = std::move(posted_.front());
+        posted_.pop_front();
+        action();
+        paintPending();
+    }
+}
+
+void HeadlessBackend::messageBox(std::string_view caption, std::string_view text, platform::MessageIcon icon) {
+    messageBoxes.push_back({std::string(caption), std::string(text), icon});
+    if (whileMessageBoxOpen) {
+        // The box's own loop goes on delivering ticks and paints.
+        auto during = whileMessageBoxOpen;
+        during();
+    }
+}
+
+platform::FontMetrics HeadlessBackend::fontMetrics(const platform::FontSpec& font) {
+    const int height = (font.pixelHeight * textHeightPercent_ + 50) / 100;
+    return {height, height - height / 8};
+}
+
+int HeadlessBackend::textWidth(const platform::FontSpec& font, std::string_view utf8) {
+    // Half an em for ASCII, a full em for everything else (kana, kanji,
+    // full-width forms): the proportions of a Japanese Gothic.
+    int width = 0;
+    for (char32_t c : Utf8ToCodePoints(utf8)) width += c < 0x80 ? font.pixelHeight / 2 : font.pixelHeight;
+    return width;
+}
+
+void HeadlessBackend::paintPending() {
+    for (HeadlessWindow* w : windows_) w->paintPending();
+}
+
+// ---- Input ----------------------------------------------------------------
+
+void HeadlessBackend::mouseDown(Point where) {
+    window().events().mouseDown(where, platform::MouseButton::Left);
+    paintPending();
+}
+
+void HeadlessBackend::mouseMove(Point where) {
+    window().events().mouseMove(where);
+    paintPending();
+}
+
+void HeadlessBackend::mouseUp(Point where) {
+    window().events().mouseUp(where, platform::MouseButton::Left);
+    paintPending();
+}
+
+void HeadlessBackend::click(Point where) {
+    mouseDown(where);
+    mouseUp(where);
+}
+
+void HeadlessBackend::keyDown(Key key, Modifiers modifiers, char32_t character) {
+    window().events().keyDown({key, character, modifiers});
+    paintPending();
+}
+
+void HeadlessBackend::keyUp(Key key, Modifiers modifiers, char32_t character) {
+    window().events().keyUp({key, character, modifiers});
+    paintPending();
+}
+
+void HeadlessBackend::press(Key key, Modifiers modifiers) {
+    keyDown(key, modifiers);
+    keyUp(key, modifiers);
+}
+
+void HeadlessBackend::type(char32_t character, Modifiers modifiers) {
+    keyDown(Key::Character, modifiers, character);
+    keyUp(Key::Character, modifiers, character);
+}
+
+void HeadlessBackend::activate(bool active) {
+    window().events().activeChanged(active);
+    paintPending();
+}
+
+void HeadlessBackend::requestClose() {
+    window().events().closeRequested();
+    paintPending();
+}
+
+}  // namespace classlib::headless

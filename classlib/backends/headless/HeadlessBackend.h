@@ -1,0 +1,158 @@
+#pragma once
+// The headless backend: a complete backend with no display. It keeps a
+// virtual clock that only moves when told to, takes input events as a user
+// would give them, and records every invalidation and every painted frame.
+// Fonts have simple, fixed metrics so that layouts come out the same on any
+// machine.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "classlib/backends/headless/RecordingCanvas.h"
+#include "classlib/platform/Backend.h"
+
+namespace classlib::headless {
+
+using platform::Key;
+using platform::Modifiers;
+
+struct Frame {
+    Rect dirty;
+    std::vector<DrawOp> ops;
+};
+
+struct MessageBoxRecord {
+    std::string caption;
+    std::string text;
+    platform::MessageIcon icon;
+};
+
+class HeadlessBackend;
+
+class HeadlessWindow : public platform::NativeWindow {
+public:
+    HeadlessWindow(HeadlessBackend& backend, platform::WindowEvents& events, std::string className);
+    ~HeadlessWindow() override;
+
+    void setCaption(std::string_view utf8) override { caption_ = utf8; }
+    void setClientSize(platform::Size size) override;
+    void setIcon(const platform::Image& icon) override { icon_ = &icon; }
+    void show() override;
+    void hide() override { shown_ = false; }
+    void invalidate(const Rect& rect) override;
+    [[nodiscard]] platform::Size clientSize() const override { return size_; }
+
+    [[nodiscard]] const std::string& caption() const { return caption_; }
+    [[nodiscard]] const std::string& className() const { return className_; }
+    [[nodiscard]] const platform::Image* icon() const { return icon_; }
+    [[nodiscard]] bool shown() const { return shown_; }
+    [[nodiscard]] platform::WindowEvents& events() { return events_; }
+    [[nodiscard]] const Rect& pending() const { return pending_; }
+
+    // Paints the pending region, if any, as the event loop does when idle.
+    void paintPending();
+
+private:
+    HeadlessBackend& backend_;
+    platform::WindowEvents& events_;
+    std::string className_;
+    std::string caption_;
+    const platform::Image* icon_ = nullptr;
+    platform::Size size_;
+    bool shown_ = false;
+    Rect pending_;
+};
+
+class HeadlessBackend : public platform::Backend {
+public:
+    // `dpi` is the screen's resolution; `textHeightPercent` scales the line
+    // height of every font (100: a font of em height n measures n).
+    explicit HeadlessBackend(int dpi = 96, int textHeightPercent = 100);
+    ~HeadlessBackend() override;
+
+    // ---- platform::Backend
+    std::unique_ptr<platform::NativeWindow> createWindow(platform::WindowEvents& events,
+                                                         std::string_view className) override;
+    std::unique_ptr<platform::SystemTimer> startTimer(std::uint32_t intervalMs, std::function<void()> tick) override;
+    void runLoop() override;
+    void quit() override { quitRequested_ = true; }
+    void messageBox(std::string_view caption, std::string_view text, platform::MessageIcon icon) override;
+    [[nodiscard]] int screenDpi() override { return dpi_; }
+    [[nodiscard]] platform::FontMetrics fontMetrics(const platform::FontSpec& font) override;
+    [[nodiscard]] int textWidth(const platform::FontSpec& font, std::string_view utf8) override;
+
+    // ---- The virtual clock
+    [[nodiscard]] std::int64_t now() const { return now_; }
+    // Moves the clock on by `ms`, delivering every tick that falls due on
+    // the way, in time order, each followed by the loop's idle painting.
+    void advance(std::int64_t ms);
+    // From now on the system refuses (or grants again) new timers.
+    void refuseTimers(bool refuse) { refuseTimers_ = refuse; }
+    [[nodiscard]] std::size_t runningTimers() const { return timers_.size(); }
+    // When the next tick of any timer falls due; -1 if none runs.
+    [[nodiscard]] std::int64_t nextTickAt() const;
+
+    // ---- Input, delivered to the most recently created window and followed
+    // by the loop's idle painting.
+    [[nodiscard]] HeadlessWindow& window();
+    [[nodiscard]] bool hasWindow() const { return !windows_.empty(); }
+    void mouseDown(Point where);
+    void mouseMove(Point where);
+    void mouseUp(Point where);
+    void click(Point where);
+    void keyDown(Key key, Modifiers modifiers = {}, char32_t character = 0);
+    void keyUp(Key key, Modifiers modifiers = {}, char32_t character = 0);
+    // A key pressed and released.
+    void press(Key key, Modifiers modifiers = {});
+    // A character key (lower case) pressed and released.
+    void type(char32_t character, Modifiers modifiers = {});
+    void activate(bool active = true);
+    void requestClose();
+
+    // ---- Scripting the event loop: posted actions run in order inside
+    // runLoop(), which returns at quit() or when nothing is left to do.
+    void post(std::function<void()> action) { posted_.push_back(std::move(action)); }
+    [[nodiscard]] bool quitRequested() const { return quitRequested_; }
+    // Whether the last runLoop() ended for lack of events rather than quit().
+    [[nodiscard]] bool loopRanDry() const { return loopRanDry_; }
+
+    // ---- What was seen
+    std::vector<Rect> invalidations;
+    std::vector<Frame> frames;
+    std::vector<MessageBoxRecord> messageBoxes;
+    // Runs while a message box is "open", before the user closes it.
+    std::function<void()> whileMessageBoxOpen;
+    [[nodiscard]] const Raster& raster() const { return raster_; }
+    [[nodiscard]] Raster& raster() { return raster_; }
+    void paintPending();
+
+private:
+    friend class HeadlessWindow;
+    friend class HeadlessTimer;
+    struct TimerEntry {
+        std::uint64_t id;
+        std::int64_t interval;
+        std::int64_t due;
+        std::shared_ptr<std::function<void()>> tick;
+    };
+    void removeTimer(std::uint64_t id);
+    void forgetWindow(HeadlessWindow* window);
+
+    int dpi_;
+    int textHeightPercent_;
+    std::int64_t now_ = 0;
+    bool refuseTimers_ = false;
+    std::uint64_t nextTimerId_ = 1;
+    std::vector<TimerEntry> timers_;
+    std::vector<HeadlessWindow*> windows_;
+    std::deque<std::function<void()>> posted_;
+    bool quitRequested_ = false;
+    bool loopRanDry_ = false;
+    Raster raster_;
+};
+
+}  // namespace classlib::headless

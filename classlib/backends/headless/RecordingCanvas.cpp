@@ -1,0 +1,99 @@
+#include "classlib/backends/headless/RecordingCanvas.h"
+
+namespace classlib::headless {
+
+void Raster::resize(int width, int height) {
+    width_ = width;
+    height_ = height;
+    pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), Rgb{});
+}
+
+Rgb Raster::at(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return {};
+    return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)];
+}
+
+void Raster::set(int x, int y, Rgb colour) {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+    pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)] = colour;
+}
+
+bool InsideEllipse(const Rect& bounds, int x, int y) {
+    const double rx = bounds.width() / 2.0;
+    const double ry = bounds.height() / 2.0;
+    if (rx <= 0 || ry <= 0) return false;
+    const double dx = (x + 0.5 - bounds.left - rx) / rx;
+    const double dy = (y + 0.5 - bounds.top - ry) / ry;
+    return dx * dx + dy * dy <= 1.0;
+}
+
+RecordingCanvas::RecordingCanvas(Raster& raster, std::vector<DrawOp>& ops, const Rect& region)
+    : raster_(raster), ops_(ops), region_(region), clip_(region) {}
+
+void RecordingCanvas::setClip(const Rect& clip) { clip_ = clip.intersected(region_); }
+
+void RecordingCanvas::plot(int x, int y, Rgb colour) {
+    if (clip_.contains({x, y})) raster_.set(x, y, colour);
+}
+
+void RecordingCanvas::fillRect(const Rect& rect, Rgb colour) {
+    ops_.push_back({DrawOp::Kind::FillRect, rect, clip_, colour, {}, 0, {}, {}});
+    const Rect r = rect.intersected(clip_);
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) raster_.set(x, y, colour);
+}
+
+void RecordingCanvas::ellipse(const Rect& bounds, Rgb pen, int penWidth, Rgb fill) {
+    ops_.push_back({DrawOp::Kind::Ellipse, bounds, clip_, pen, fill, penWidth, {}, {}});
+    const Rect inner = bounds.inflated(-penWidth);
+    const Rect r = bounds.intersected(clip_);
+    for (int y = r.top; y < r.bottom; ++y) {
+        for (int x = r.left; x < r.right; ++x) {
+            if (!InsideEllipse(bounds, x, y)) continue;
+            raster_.set(x, y, InsideEllipse(inner, x, y) ? fill : pen);
+        }
+    }
+}
+
+void RecordingCanvas::line(Point from, Point to, Rgb colour) {
+    ops_.push_back({DrawOp::Kind::Line, {from.x, from.y, to.x, to.y}, clip_, colour, {}, 1, {}, {}});
+    // Only the straight lines the library draws: horizontal or vertical.
+    if (from.y == to.y) {
+        for (int x = std::min(from.x, to.x); x < std::max(from.x, to.x); ++x) plot(x, from.y, colour);
+    } else if (from.x == to.x) {
+        for (int y = std::min(from.y, to.y); y < std::max(from.y, to.y); ++y) plot(from.x, y, colour);
+    }
+}
+
+void RecordingCanvas::dottedRect(const Rect& rect, Rgb colour) {
+    ops_.push_back({DrawOp::Kind::DottedRect, rect, clip_, colour, {}, 1, {}, {}});
+    int i = 0;
+    auto dot = [&](int x, int y) {
+        if (i++ % 2 == 0) plot(x, y, colour);
+    };
+    for (int x = rect.left; x < rect.right; ++x) dot(x, rect.top);
+    for (int y = rect.top + 1; y < rect.bottom; ++y) dot(rect.right - 1, y);
+    for (int x = rect.right - 2; x >= rect.left; --x) dot(x, rect.bottom - 1);
+    for (int y = rect.bottom - 2; y > rect.top; --y) dot(rect.left, y);
+}
+
+void RecordingCanvas::text(Point origin, const platform::FontSpec& font, std::string_view utf8, Rgb colour) {
+    ops_.push_back({DrawOp::Kind::Text, {origin.x, origin.y, origin.x, origin.y}, clip_, colour, {}, 0,
+                    std::string(utf8), font});
+}
+
+void RecordingCanvas::image(Point origin, const platform::Image& img, const Rect& source) {
+    ops_.push_back({DrawOp::Kind::Image, {origin.x, origin.y, origin.x + source.width(), origin.y + source.height()},
+                    clip_, {}, {}, 0, {}, {}});
+    for (int y = source.top; y < source.bottom; ++y) {
+        for (int x = source.left; x < source.right; ++x) {
+            if (x < 0 || y < 0 || x >= img.width || y >= img.height) continue;
+            const std::uint32_t p = img.argb[static_cast<std::size_t>(y * img.width + x)];
+            if ((p >> 24) == 0) continue;
+            plot(origin.x + x - source.left, origin.y + y - source.top,
+                 {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8), static_cast<std::uint8_t>(p)});
+        }
+    }
+}
+
+}  // namespace classlib::headless

@@ -1,0 +1,67 @@
+#pragma once
+// A canvas that records every drawing call and also rasterises it into an
+// RGB pixel buffer, so tests can check both what was drawn and how it looks.
+
+#include <string>
+#include <vector>
+
+#include "classlib/platform/Backend.h"
+
+namespace classlib::headless {
+
+using platform::Point;
+using platform::Rect;
+using platform::Rgb;
+
+struct DrawOp {
+    enum class Kind { FillRect, Ellipse, Line, DottedRect, Text, Image };
+    Kind kind = Kind::FillRect;
+    Rect rect;        // the shape's rectangle, the line's end points, the text's origin
+    Rect clip;        // the clip in force
+    Rgb colour;       // fill, line, pen or text colour
+    Rgb fill;         // an ellipse's fill
+    int penWidth = 0;
+    std::string text;
+    platform::FontSpec font;
+};
+
+// An RGB image of the client area, one 0xRRGGBB value per pixel.
+class Raster {
+public:
+    void resize(int width, int height);
+    [[nodiscard]] int width() const { return width_; }
+    [[nodiscard]] int height() const { return height_; }
+    [[nodiscard]] Rgb at(int x, int y) const;
+    void set(int x, int y, Rgb colour);
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<Rgb> pixels_;
+};
+
+class RecordingCanvas : public platform::Canvas {
+public:
+    RecordingCanvas(Raster& raster, std::vector<DrawOp>& ops, const Rect& region);
+
+    void setClip(const Rect& clip) override;
+    void fillRect(const Rect& rect, Rgb colour) override;
+    void ellipse(const Rect& bounds, Rgb pen, int penWidth, Rgb fill) override;
+    void line(Point from, Point to, Rgb colour) override;
+    void dottedRect(const Rect& rect, Rgb colour) override;
+    void text(Point origin, const platform::FontSpec& font, std::string_view utf8, Rgb colour) override;
+    void image(Point origin, const platform::Image& image, const Rect& source) override;
+
+private:
+    void plot(int x, int y, Rgb colour);
+    Raster& raster_;
+    std::vector<DrawOp>& ops_;
+    Rect region_;
+    Rect clip_;
+};
+
+// Whether pixel (x, y) lies inside the ellipse inscribed in `bounds`; the
+// shared rule for the raster and for tests that predict it.
+bool InsideEllipse(const Rect& bounds, int x, int y);
+
+}  // namespace classlib::headless

@@ -1,0 +1,51 @@
+#include "classlib/controls/Accelerator.h"
+
+#include "classlib/core/SysUtils.h"
+
+namespace classlib {
+namespace {
+
+char32_t lowerAscii(char32_t c) { return (c >= U'A' && c <= U'Z') ? c + (U'a' - U'A') : c; }
+
+std::size_t utf8Length(unsigned char lead) {
+    if (lead < 0x80) return 1;
+    if ((lead & 0xE0) == 0xC0) return 2;
+    if ((lead & 0xF0) == 0xE0) return 3;
+    return 4;
+}
+
+}  // namespace
+
+AcceleratedCaption ParseAccelerator(std::string_view caption) {
+    AcceleratedCaption out;
+    std::size_t i = 0;
+    while (i < caption.size()) {
+        if (caption[i] == '&' && i + 1 < caption.size()) {
+            if (caption[i + 1] == '&') {
+                out.text.push_back('&');
+                i += 2;
+                continue;
+            }
+            // The last marker wins, as it does for the platform's captions.
+            const std::size_t len =
+                std::min(utf8Length(static_cast<unsigned char>(caption[i + 1])), caption.size() - i - 1);
+            out.underlineByte = out.text.size();
+            out.underlineLength = len;
+            const std::u32string cp = Utf8ToCodePoints(caption.substr(i + 1, len));
+            out.accelerator = cp.empty() ? 0 : lowerAscii(cp.front());
+            out.text.append(caption.substr(i + 1, len));
+            i += 1 + len;
+            continue;
+        }
+        out.text.push_back(caption[i]);
+        ++i;
+    }
+    return out;
+}
+
+bool IsAccelerator(char32_t key, std::string_view caption) {
+    const char32_t accel = ParseAccelerator(caption).accelerator;
+    return accel != 0 && accel == lowerAscii(key);
+}
+
+}  // namespace classlib

@@ -1,0 +1,49 @@
+#include "classlib/controls/BitBtn.h"
+
+#include "classlib/forms/Form.h"
+#include "classlib/resources/BitmapResources.h"
+
+namespace classlib {
+
+TBitBtn::TBitBtn(TComponent* owner) : TButton(owner) {}
+
+void TBitBtn::SetKind(TBitBtnKind kind) {
+    if (kind == kind_) return;
+    kind_ = kind;
+    if (kind_ == TBitBtnKind::bkClose) {
+        glyph_ = &resources::CloseGlyph();
+        numGlyphs_ = 2;
+        if (Caption().empty()) SetCaption("閉じる(&C)");
+    } else {
+        glyph_ = nullptr;
+        numGlyphs_ = 1;
+    }
+    Invalidate();
+}
+
+void TBitBtn::Click() {
+    // A close button may end the program: take what we need before OnClick.
+    TCustomForm* form = Parent();
+    TButton::Click();
+    if (kind_ == TBitBtnKind::bkClose && form != nullptr) form->Close();
+}
+
+void TBitBtn::PaintContent(TCanvas& canvas, const Rect&, bool pressed) {
+    const int shift = pressed ? 1 : 0;
+    const int glyphWidth = glyph_ == nullptr ? 0 : glyph_->width / numGlyphs_;
+    const int glyphHeight = glyph_ == nullptr ? 0 : glyph_->height;
+    const int textWidth = CaptionWidth(Caption());
+    const int textHeight = Backend().fontMetrics(Font.Spec()).height;
+    const int gap = (glyphWidth > 0 && textWidth > 0) ? spacing_ : 0;
+    // Glyph and caption are centred together, each centred vertically.
+    const int total = glyphWidth + gap + textWidth;
+    const int x = (Width() - total) / 2 + shift;
+    if (glyph_ != nullptr) {
+        const int picture = (!Enabled() && numGlyphs_ > 1) ? 1 : 0;
+        canvas.Draw(x, (Height() - glyphHeight) / 2 + shift, *glyph_,
+                    {picture * glyphWidth, 0, (picture + 1) * glyphWidth, glyphHeight});
+    }
+    PaintCaption(canvas, {x + glyphWidth + gap, (Height() - textHeight) / 2 + shift}, Caption());
+}
+
+}  // namespace classlib

@@ -1,0 +1,47 @@
+#include "classlib/core/Classes.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "classlib/forms/Application.h"
+
+namespace classlib {
+
+TComponent::TComponent(TComponent* owner) : owner_(owner) {
+    if (owner_ != nullptr) owner_->Insert(this);
+}
+
+TComponent::~TComponent() {
+    DestroyComponents();
+    if (owner_ != nullptr) owner_->Remove(this);
+}
+
+void TComponent::DestroyComponents() {
+    // Each destructor removes its component from the list.
+    while (!components_.empty()) delete components_.back();
+}
+
+void TComponent::Remove(TComponent* component) {
+    auto it = std::find(components_.begin(), components_.end(), component);
+    if (it != components_.end()) components_.erase(it);
+}
+
+TComponent* TComponent::FindComponent(const std::string& name) const {
+    for (TComponent* c : components_)
+        if (c->Name() == name) return c;
+    return nullptr;
+}
+
+TApplication* TComponent::FindApplication() {
+    for (TComponent* c = this; c != nullptr; c = c->Owner())
+        if (auto* app = dynamic_cast<TApplication*>(c)) return app;
+    return nullptr;
+}
+
+platform::Backend& TComponent::Backend() {
+    TApplication* app = FindApplication();
+    if (app == nullptr) throw std::logic_error("component '" + name_ + "' has no application");
+    return app->PlatformBackend();
+}
+
+}  // namespace classlib

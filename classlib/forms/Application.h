@@ -1,0 +1,81 @@
+#pragma once
+// TApplication: the application object. It creates the main form, runs the
+// event loop until the main form closes, and reports errors that escape an
+// event handler in a message box under its title.
+
+#include <string>
+#include <string_view>
+
+#include "classlib/core/Classes.h"
+#include "classlib/core/SysUtils.h"
+#include "classlib/platform/Backend.h"
+
+namespace classlib {
+
+class TCustomForm;
+
+class TApplication : public TComponent {
+public:
+    TApplication(platform::Backend& backend, std::string title, const platform::Image& icon);
+    ~TApplication() override;
+
+    [[nodiscard]] const std::string& Title() const { return title_; }
+    [[nodiscard]] const platform::Image& Icon() const { return icon_; }
+    [[nodiscard]] TCustomForm* MainForm() const { return mainForm_; }
+    [[nodiscard]] platform::Backend& PlatformBackend() const { return backend_; }
+    [[nodiscard]] bool Terminated() const { return terminated_; }
+
+    // Runs the initialisation hook; there is none, so nothing changes.
+    void Initialize() {}
+
+    // Constructs a form of class F owned by the application and stores it in
+    // `reference`; if construction fails, `reference` is null and the error
+    // goes on. The first form becomes the main form, its window created
+    // hidden.
+    template <class F>
+    void CreateForm(F*& reference) {
+        reference = nullptr;
+        reference = new F(this);  // owned by the application from here on
+        FormCreated(*reference);
+    }
+
+    // Shows the main form and runs the event loop until Terminate().
+    void Run();
+    void Terminate();
+
+    // The error report: a message box with the message (and a full stop
+    // where ErrorReportText says so), the title as caption and the error
+    // icon.
+    void ShowException(const Exception& error);
+    // The report for errors from event handlers: everything but EAbort.
+    void HandleException(const Exception& error);
+
+    // Runs `action`, reporting any Exception it throws; the caller goes on.
+    template <class F>
+    void Dispatch(F&& action) {
+        try {
+            action();
+        } catch (const Exception& error) {
+            HandleException(error);
+        }
+    }
+
+private:
+    void FormCreated(TCustomForm& form);
+
+    platform::Backend& backend_;
+    std::string title_;
+    const platform::Image& icon_;
+    TCustomForm* mainForm_ = nullptr;
+    bool terminated_ = false;
+};
+
+// The title for a program file: its name without folders, cut at the first
+// ".", every character after the first in lower case ("ABC.DEF.EXE" → "Abc").
+std::string ApplicationTitleFromPath(std::string_view path);
+
+// The error report's text: the message with "." appended unless it is empty
+// or ends in a single-byte character of code 0x2E or lower.
+std::string ErrorReportText(std::string_view message);
+
+}  // namespace classlib

@@ -1,0 +1,305 @@
+#include "classlib/forms/Form.h"
+
+#include <algorithm>
+
+#include "classlib/forms/Application.h"
+
+namespace classlib {
+
+TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner) {
+    SetVisible(false);  // created hidden; the application shows it
+    Font.SetHeight(-11);
+}
+
+TCustomForm::~TCustomForm() {
+    // The controls refer back to the form: destroy them while it is whole,
+    // then the window.
+    DestroyComponents();
+    window_.reset();
+}
+
+template <class F>
+void TCustomForm::Dispatch(F&& action) {
+    if (TApplication* app = FindApplication()) {
+        app->Dispatch(std::forward<F>(action));
+    } else {
+        action();
+    }
+}
+
+void TCustomForm::SetClientWidth(int width) {
+    if (width == clientWidth_) return;
+    clientWidth_ = width;
+    if (window_ != nullptr && !Loading()) window_->setClientSize({clientWidth_, clientHeight_});
+}
+
+void TCustomForm::SetClientHeight(int height) {
+    if (height == clientHeight_) return;
+    clientHeight_ = height;
+    if (window_ != nullptr && !Loading()) window_->setClientSize({clientWidth_, clientHeight_});
+}
+
+void TCustomForm::InsertControl(TControl* control) {
+    controls_.push_back(control);
+    if (auto* win = dynamic_cast<TWinControl*>(control)) tabList_.push_back(win);
+}
+
+void TCustomForm::RemoveControl(TControl* control) {
+    std::erase(controls_, control);
+    if (auto* win = dynamic_cast<TWinControl*>(control)) {
+        std::erase(tabList_, win);
+        if (activeControl_ == win) activeControl_ = nullptr;
+    }
+    if (captured_ == control) captured_ = nullptr;
+}
+
+int TCustomForm::TabOrderOf(const TWinControl* control) const {
+    auto it = std::find(tabList_.begin(), tabList_.end(), control);
+    return it == tabList_.end() ? -1 : static_cast<int>(it - tabList_.begin());
+}
+
+void TCustomForm::MoveInTabOrder(TWinControl* control, int order) {
+    auto it = std::find(tabList_.begin(), tabList_.end(), control);
+    if (it == tabList_.end()) return;
+    tabList_.erase(it);
+    const auto index = static_cast<std::size_t>(std::clamp(order, 0, static_cast<int>(tabList_.size())));
+    tabList_.insert(tabList_.begin() + static_cast<std::ptrdiff_t>(index), control);
+}
+
+void TCustomForm::FocusControl(TWinControl* control) {
+    if (control == activeControl_) return;
+    if (control != nullptr && !control->CanFocus()) return;
+    TWinControl* previous = activeControl_;
+    activeControl_ = control;
+    if (previous != nullptr) previous->FocusChanged(false);
+    if (activeControl_ != nullptr) activeControl_->FocusChanged(true);
+}
+
+void TCustomForm::SelectNext(bool forward) {
+    const int count = static_cast<int>(tabList_.size());
+    if (count == 0) return;
+    int index = TabOrderOf(activeControl_);
+    for (int step = 0; step < count; ++step) {
+        if (index < 0) {
+            index = forward ? 0 : count - 1;
+        } else {
+            index = (index + (forward ? 1 : count - 1)) % count;
+        }
+        TWinControl* candidate = tabList_[static_cast<std::size_t>(index)];
+        if (candidate->TabStop() && candidate->CanFocus()) {
+            FocusControl(candidate);
+            return;
+        }
+    }
+}
+
+void TCustomForm::Invalidate(const Rect& rect) {
+    if (window_ != nullptr) window_->invalidate(rect);
+}
+
+bool TCustomForm::CloseQuery() { return true; }
+
+void TCustomForm::Close() {
+    if (!CloseQuery()) return;
+    TApplication* app = FindApplication();
+    if (app != nullptr && app->MainForm() == this) {
+        app->Terminate();
+    } else if (window_ != nullptr) {
+        window_->hide();
+    }
+}
+
+void TCustomForm::HandleNeeded() {
+    if (window_ != nullptr) return;
+    TApplication* app = FindApplication();
+    if (app == nullptr) throw Exception("a form needs an application to create its window");
+    window_ = Backend().createWindow(*this, app->Title());
+    window_->setCaption(Caption());
+    window_->setClientSize({clientWidth_, clientHeight_});
+    window_->setIcon(app->Icon());
+}
+
+void TCustomForm::Show() {
+    HandleNeeded();
+    SetVisible(true);
+    window_->show();
+}
+
+void TCustomForm::CaptionChanged() {
+    if (window_ != nullptr) window_->setCaption(Caption());
+}
+
+void TCustomForm::FontChanged() {
+    for (TControl* control : controls_) control->ParentFontChanged();
+}
+
+void TCustomForm::ColorChanged() {
+    Invalidate(Rect{0, 0, clientWidth_, clientHeight_});
+    for (TControl* control : controls_) control->ParentColorChanged();
+}
+
+void TCustomForm::Loaded() {
+    ApplyScaling();
+    TWinControl::Loaded();
+    for (TComponent* component : Components()) {
+        if (auto* control = dynamic_cast<TControl*>(component)) control->Loaded();
+    }
+    if (window_ != nullptr) window_->setClientSize({clientWidth_, clientHeight_});
+}
+
+void TCustomForm::ApplyScaling() {
+    if (!scaled_ || FindApplication() == nullptr) return;
+    auto& backend = Backend();
+    const int dpi = backend.screenDpi();
+    if (dpi != pixelsPerInch_ && pixelsPerInch_ > 0) {
+        Font.SetHeight(MulDivRound(Font.Height(), dpi, pixelsPerInch_));
+    }
+    // The reference: the height of "0" in the window font as it now is.
+    const int measured = backend.fontMetrics(Font.Spec()).height;
+    if (textHeight_ <= 0 || measured == textHeight_) return;
+    for (TControl* control : controls_) control->ChangeScale(measured, textHeight_);
+    clientWidth_ = MulDivRound(clientWidth_, measured, textHeight_);
+    clientHeight_ = MulDivRound(clientHeight_, measured, textHeight_);
+}
+
+TControl* TCustomForm::ControlAt(Point where) const {
+    // Windowed controls lie above the windowless ones; within each group
+    // the later control lies on top.
+    for (bool windowed : {true, false}) {
+        for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
+            TControl* c = *it;
+            if (c->IsWindowed() == windowed && c->Visible() && c->BoundsRect().contains(where))
+                return c;
+        }
+    }
+    return nullptr;
+}
+
+void TCustomForm::Paint(TCanvas& canvas) { canvas.FillRect({0, 0, clientWidth_, clientHeight_}, Color()); }
+
+void TCustomForm::paint(platform::Canvas& target, const Rect& dirty) {
+    Dispatch([&] {
+        const Rect client{0, 0, std::max(clientWidth_, dirty.right), std::max(clientHeight_, dirty.bottom)};
+        {
+            TCanvas background(target, client.intersected(dirty));
+            background.FillRect(client, Color());
+        }
+        for (bool windowed : {false, true}) {
+            for (TControl* control : controls_) {
+                if (control->IsWindowed() != windowed || !control->Visible()) continue;
+                const Rect box = control->BoundsRect().intersected(dirty);
+                if (box.empty()) continue;
+                TCanvas canvas(target, control->BoundsRect());
+                target.setClip(box);
+                control->Paint(canvas);
+            }
+        }
+    });
+}
+
+void TCustomForm::mouseDown(Point where, platform::MouseButton button) {
+    Dispatch([&] {
+        if (captured_ != nullptr) return;  // a second button while one is held
+        TControl* control = ControlAt(where);
+        if (control == nullptr || !control->Enabled()) return;
+        if (auto* win = dynamic_cast<TWinControl*>(control); win != nullptr && button == platform::MouseButton::Left) {
+            win->SetFocus();
+        }
+        captured_ = control;
+        control->MouseDown({where.x - control->Left(), where.y - control->Top()}, button);
+    });
+}
+
+void TCustomForm::mouseMove(Point where) {
+    Dispatch([&] {
+        if (captured_ == nullptr) return;
+        captured_->MouseMove({where.x - captured_->Left(), where.y - captured_->Top()});
+    });
+}
+
+void TCustomForm::mouseUp(Point where, platform::MouseButton button) {
+    Dispatch([&] {
+        TControl* control = captured_;
+        if (control == nullptr) return;
+        captured_ = nullptr;
+        control->MouseUp({where.x - control->Left(), where.y - control->Top()}, button);
+    });
+}
+
+bool TCustomForm::HandleNavigationKey(const platform::KeyEvent& key) {
+    using platform::Key;
+    if (key.modifiers.alt || key.modifiers.control) return false;
+    if (key.key == Key::Tab) {
+        SelectNext(!key.modifiers.shift);
+        return true;
+    }
+    if (activeControl_ != nullptr && activeControl_->ArrowsNavigate()) {
+        if (key.key == Key::Left || key.key == Key::Up) {
+            SelectNext(false);
+            return true;
+        }
+        if (key.key == Key::Right || key.key == Key::Down) {
+            SelectNext(true);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TCustomForm::HandleAccelerator(const platform::KeyEvent& key) {
+    if (key.key != platform::Key::Character || key.modifiers.control) return false;
+    // None of the library's focusable controls takes typed characters, so a
+    // character goes to the accelerators whatever has the focus.
+    for (TControl* control : controls_) {
+        if (control->Visible() && control->Enabled() && control->DialogChar(key.character)) return true;
+    }
+    return false;
+}
+
+void TCustomForm::keyDown(const platform::KeyEvent& key) {
+    Dispatch([&] {
+        if (key.key == platform::Key::F4 && key.modifiers.alt && !key.modifiers.control) {
+            Close();  // the system close command, for a desktop that leaves Alt+F4 to us
+            return;
+        }
+        if (key.key == platform::Key::Tab && HandleNavigationKey(key)) return;
+        if (activeControl_ != nullptr && activeControl_->KeyDown(key)) return;
+        if (HandleNavigationKey(key)) return;
+        (void)HandleAccelerator(key);
+    });
+}
+
+void TCustomForm::keyUp(const platform::KeyEvent& key) {
+    Dispatch([&] {
+        if (activeControl_ != nullptr) activeControl_->KeyUp(key);
+    });
+}
+
+void TCustomForm::activeChanged(bool active) {
+    Dispatch([&] {
+        if (active == active_) return;
+        active_ = active;
+        if (!active_ && captured_ != nullptr) {
+            TControl* control = captured_;
+            captured_ = nullptr;
+            control->CaptureLost();
+        }
+        if (active_ && !everActivated_) {
+            everActivated_ = true;
+            // With no active control named, the focus goes to the first
+            // control in tab order.
+            if (activeControl_ == nullptr) SelectNext(true);
+        }
+        if (activeControl_ != nullptr) activeControl_->Invalidate();  // focus look
+    });
+}
+
+void TCustomForm::closeRequested() {
+    Dispatch([&] { Close(); });
+}
+
+void TCustomForm::resized(platform::Size) {
+    // Controls keep their places; the window shows more or less background.
+}
+
+}  // namespace classlib

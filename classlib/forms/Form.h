@@ -1,0 +1,121 @@
+#pragma once
+// TCustomForm and TForm: a top-level window and the surface its controls
+// live on. The form owns its native window, routes input to its controls
+// (hit-testing, capture, focus, keyboard navigation, accelerators), paints
+// them in order (background, windowless controls, windowed controls) and
+// closes.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "classlib/controls/WinControl.h"
+
+namespace classlib {
+
+class TApplication;
+
+class TCustomForm : public TWinControl, private platform::WindowEvents {
+public:
+    explicit TCustomForm(TComponent* owner);
+    ~TCustomForm() override;
+
+    // The caption is the window's title.
+    [[nodiscard]] int ClientWidth() const { return clientWidth_; }
+    [[nodiscard]] int ClientHeight() const { return clientHeight_; }
+    void SetClientWidth(int width);
+    void SetClientHeight(int height);
+
+    [[nodiscard]] int PixelsPerInch() const { return pixelsPerInch_; }
+    void SetPixelsPerInch(int value) { pixelsPerInch_ = value; }
+    [[nodiscard]] int TextHeight() const { return textHeight_; }
+    void SetTextHeight(int value) { textHeight_ = value; }
+    [[nodiscard]] bool Scaled() const { return scaled_; }
+    void SetScaled(bool value) { scaled_ = value; }
+
+    // Controls on the form, in the order they were placed (bottom to top).
+    [[nodiscard]] const std::vector<TControl*>& Controls() const { return controls_; }
+    // The focusable controls in tab order.
+    [[nodiscard]] const std::vector<TWinControl*>& TabList() const { return tabList_; }
+    [[nodiscard]] int TabOrderOf(const TWinControl* control) const;
+    void MoveInTabOrder(TWinControl* control, int order);
+
+    [[nodiscard]] TWinControl* ActiveControl() const { return activeControl_; }
+    // Moves the focus to `control` (null: no control has it).
+    void FocusControl(TWinControl* control);
+    // Moves the focus to the next (or previous) focusable control in tab
+    // order, wrapping around at both ends.
+    void SelectNext(bool forward);
+    [[nodiscard]] bool Active() const { return active_; }
+
+    // Marks part of the client area for repainting (no-op before the
+    // window exists: its first paint shows everything).
+    void Invalidate(const Rect& rect);
+    using TControl::Invalidate;
+
+    // Asks whether the form may close; without a handler the answer is yes.
+    virtual bool CloseQuery();
+    // The close operation: the main form's ends the application.
+    void Close();
+
+    // Creates the native window, hidden, if it does not exist yet.
+    void HandleNeeded();
+    [[nodiscard]] bool HandleAllocated() const { return window_ != nullptr; }
+    void Show();
+
+    // After the layout is read: scale to the screen, take the stored client
+    // size, then let each control finish (labels fit their text).
+    void Loaded() override;
+
+    void Paint(TCanvas& canvas) override;
+
+    // Window events, reachable for a backend and for tests.
+    platform::WindowEvents& Events() { return *this; }
+
+protected:
+    void CaptionChanged() override;
+    void FontChanged() override;
+    void ColorChanged() override;
+
+private:
+    friend class TControl;
+    void InsertControl(TControl* control);
+    void RemoveControl(TControl* control);
+    void ApplyScaling();
+    [[nodiscard]] TControl* ControlAt(Point where) const;
+    [[nodiscard]] bool HandleNavigationKey(const platform::KeyEvent& key);
+    [[nodiscard]] bool HandleAccelerator(const platform::KeyEvent& key);
+    template <class F>
+    void Dispatch(F&& action);
+
+    // platform::WindowEvents
+    void paint(platform::Canvas& canvas, const Rect& dirty) override;
+    void mouseDown(Point where, platform::MouseButton button) override;
+    void mouseMove(Point where) override;
+    void mouseUp(Point where, platform::MouseButton button) override;
+    void keyDown(const platform::KeyEvent& key) override;
+    void keyUp(const platform::KeyEvent& key) override;
+    void activeChanged(bool active) override;
+    void closeRequested() override;
+    void resized(platform::Size client) override;
+
+    int clientWidth_ = 0;
+    int clientHeight_ = 0;
+    int pixelsPerInch_ = 96;
+    int textHeight_ = 0;
+    bool scaled_ = true;
+    std::vector<TControl*> controls_;
+    std::vector<TWinControl*> tabList_;
+    TWinControl* activeControl_ = nullptr;
+    TControl* captured_ = nullptr;
+    bool active_ = false;
+    bool everActivated_ = false;
+    std::unique_ptr<platform::NativeWindow> window_;
+};
+
+class TForm : public TCustomForm {
+public:
+    using TCustomForm::TCustomForm;
+};
+
+}  // namespace classlib

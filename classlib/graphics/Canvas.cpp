@@ -1,0 +1,34 @@
+#include "classlib/graphics/Canvas.h"
+
+namespace classlib {
+
+TCanvas::TCanvas(platform::Canvas& target, const Rect& bounds) : target_(target), bounds_(bounds) {
+    target_.setClip(bounds_);
+}
+
+void TCanvas::FillRect(const Rect& rect, TColor colour) {
+    target_.fillRect(toWindow(rect), ColorToRgb(colour));
+}
+
+void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
+    target_.ellipse(toWindow(Rect{x1, y1, x2, y2}), ColorToRgb(Pen.Color()), Pen.Width(),
+                    ColorToRgb(Brush.Color()));
+}
+
+void TCanvas::Line(Point from, Point to, TColor colour) {
+    target_.line(toWindow(from), toWindow(to), ColorToRgb(colour));
+}
+
+void TCanvas::DottedRect(const Rect& rect, TColor colour) {
+    target_.dottedRect(toWindow(rect), ColorToRgb(colour));
+}
+
+void TCanvas::TextOut(int x, int y, std::string_view utf8) {
+    target_.text(toWindow(Point{x, y}), Font.Spec(), utf8, ColorToRgb(Font.Color()));
+}
+
+void TCanvas::Draw(int x, int y, const platform::Image& image, const Rect& source) {
+    target_.image(toWindow(Point{x, y}), image, source);
+}
+
+}  // namespace classlib

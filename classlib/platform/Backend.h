@@ -1,0 +1,168 @@
+#pragma once
+// The one boundary between the component library and a window system.
+//
+// A backend knows top-level windows, a canvas to draw on, input events,
+// periodic system timers, a modal message box and fonts. It knows nothing of
+// components: buttons, labels and scroll bars are drawn and driven by the
+// library itself on the surface of one top-level window. No toolkit type
+// appears here, so a new backend (X11, headless, Windows) slots in by
+// implementing these interfaces and nothing else.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "classlib/platform/Geometry.h"
+
+namespace classlib::platform {
+
+// A font as the library asks for it: a face name and an em height in pixels
+// (the character height without internal leading).
+struct FontSpec {
+    std::string face;
+    int pixelHeight = 12;
+    friend bool operator==(const FontSpec&, const FontSpec&) = default;
+};
+
+struct FontMetrics {
+    int height = 0;  // line height: ascent + descent, what a text extent reports
+    int ascent = 0;  // baseline offset from the top of a text line
+};
+
+// A small 32-bit picture (0xAARRGGBB per pixel, rows top to bottom). Pixels
+// with alpha 0 are not drawn; every other pixel is drawn opaque.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> argb;
+};
+
+enum class Key {
+    Other,
+    Tab,
+    Enter,
+    Space,
+    Escape,
+    Left,
+    Right,
+    Up,
+    Down,
+    PageUp,
+    PageDown,
+    Home,
+    End,
+    F4,
+    Character,  // a printable key; KeyEvent::character holds it (lower case)
+};
+
+struct Modifiers {
+    bool shift = false;
+    bool control = false;
+    bool alt = false;
+    friend bool operator==(const Modifiers&, const Modifiers&) = default;
+};
+
+struct KeyEvent {
+    Key key = Key::Other;
+    char32_t character = 0;
+    Modifiers modifiers;
+};
+
+enum class MouseButton { Left, Middle, Right };
+
+enum class MessageIcon { Error, Information };
+
+// Drawing on the client area of a window, in client coordinates. Every call
+// is clipped to the region being painted and to the current clip rectangle.
+class Canvas {
+public:
+    virtual ~Canvas() = default;
+    // Restricts later drawing to `clip` (within the painted region).
+    virtual void setClip(const Rect& clip) = 0;
+    virtual void fillRect(const Rect& rect, Rgb colour) = 0;
+    // An ellipse inscribed in `bounds` (right/bottom exclusive), outlined
+    // with a pen of `penWidth` pixels (0: no outline) inside the bounds and
+    // filled with `fill`.
+    virtual void ellipse(const Rect& bounds, Rgb pen, int penWidth, Rgb fill) = 0;
+    // A one-pixel line from `from` to `to`, the end point excluded.
+    virtual void line(Point from, Point to, Rgb colour) = 0;
+    // Every other pixel of the outline of `rect`, starting at its top-left.
+    virtual void dottedRect(const Rect& rect, Rgb colour) = 0;
+    // One line of UTF-8 text whose line box has its top-left at `origin`.
+    virtual void text(Point origin, const FontSpec& font, std::string_view utf8, Rgb colour) = 0;
+    // The part `source` of `image` with its top-left at `origin`.
+    virtual void image(Point origin, const Image& image, const Rect& source) = 0;
+};
+
+// What a window tells its owner. The library implements this for a form.
+class WindowEvents {
+public:
+    virtual ~WindowEvents() = default;
+    virtual void paint(Canvas& canvas, const Rect& dirty) = 0;
+    virtual void mouseDown(Point where, MouseButton button) = 0;
+    virtual void mouseMove(Point where) = 0;
+    virtual void mouseUp(Point where, MouseButton button) = 0;
+    virtual void keyDown(const KeyEvent& key) = 0;
+    virtual void keyUp(const KeyEvent& key) = 0;
+    // The window became (true) or stopped being (false) the active window.
+    virtual void activeChanged(bool active) = 0;
+    // The user or the session asked the window to close (close box, Alt+F4,
+    // a taskbar's Close, the window manager's delete request).
+    virtual void closeRequested() = 0;
+    virtual void resized(Size client) = 0;
+};
+
+class NativeWindow {
+public:
+    virtual ~NativeWindow() = default;
+    virtual void setCaption(std::string_view utf8) = 0;
+    virtual void setClientSize(Size size) = 0;
+    virtual void setIcon(const Image& icon) = 0;
+    virtual void show() = 0;
+    virtual void hide() = 0;
+    // Marks part of the client area for repainting. Marks are merged and
+    // painted once the event loop is idle, never from inside this call.
+    virtual void invalidate(const Rect& rect) = 0;
+    [[nodiscard]] virtual Size clientSize() const = 0;
+};
+
+// A running periodic system timer; destroying it stops it. No tick is
+// delivered after destruction.
+class SystemTimer {
+public:
+    virtual ~SystemTimer() = default;
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // `className` groups the program's windows for the desktop (the
+    // application title); the window starts hidden.
+    virtual std::unique_ptr<NativeWindow> createWindow(WindowEvents& events,
+                                                       std::string_view className) = 0;
+
+    // Starts a periodic timer whose first tick comes one full interval from
+    // now, then every interval. Returns null when the system refuses one.
+    virtual std::unique_ptr<SystemTimer> startTimer(std::uint32_t intervalMs,
+                                                    std::function<void()> tick) = 0;
+
+    // Runs the event loop until quit() is called.
+    virtual void runLoop() = 0;
+    virtual void quit() = 0;
+
+    // A modal message box with one OK button. It returns when the user
+    // closes it; timers and painting go on while it is open, input to the
+    // program's other windows does not.
+    virtual void messageBox(std::string_view caption, std::string_view text, MessageIcon icon) = 0;
+
+    // Logical resolution of the screen in pixels per inch.
+    [[nodiscard]] virtual int screenDpi() = 0;
+    [[nodiscard]] virtual FontMetrics fontMetrics(const FontSpec& font) = 0;
+    [[nodiscard]] virtual int textWidth(const FontSpec& font, std::string_view utf8) = 0;
+};
+
+}  // namespace classlib::platform
