@@ -1,0 +1,160 @@
+// The window as the layout builds it: components, places, stored order,
+// first state, and scaling to the screen.
+
+#include <string>
+#include <vector>
+
+#include "SignalFixture.h"
+
+namespace shingo::test {
+namespace {
+
+using classlib::TControl;
+
+TEST_F(SignalWindow, FirstViewIsTheStoredWindowWithDarkLampsAndUntouchedReadout) {
+    auto& window = backend.window();
+    EXPECT_EQ(window.caption(), "Form1");
+    EXPECT_EQ(window.className(), "Shingo");
+    EXPECT_EQ(window.clientSize(), (classlib::platform::Size{692, 249}));
+    EXPECT_TRUE(window.shown());
+    EXPECT_NE(window.icon(), nullptr);
+    EXPECT_EQ(lamps(), kAllDark);
+    // The scroll bar's settings came before its handler was bound.
+    EXPECT_EQ(form->ScrollBar1->Position(), 1000);
+    EXPECT_EQ(form->ScrollBar1->Min(), 1);
+    EXPECT_EQ(form->ScrollBar1->Max(), 1000);
+    EXPECT_EQ(form->Label3->Caption(), "Label3");
+    EXPECT_EQ(form->Timer1->Interval(), 1000u);
+    EXPECT_FALSE(form->Timer1->Enabled());
+    EXPECT_FALSE(form->Timer1->Running());
+    EXPECT_EQ(backend.runningTimers(), 0u);
+    EXPECT_EQ(form->ActiveControl(), form->BtnBlue);
+    EXPECT_EQ(form->BitBtn1->Caption(), "閉じる(&C)");
+    EXPECT_EQ(ContinueCount, 0);
+}
+
+TEST_F(SignalWindow, ComponentsStandWhereTheLayoutPutsThem) {
+    struct Place {
+        const TControl* control;
+        int left, top, width, height;
+    };
+    const std::vector<Place> places{
+        {form->Shape1, 16, 16, 129, 113},      {form->Shape2, 144, 16, 129, 113},
+        {form->Shape3, 272, 16, 129, 113},     {form->BtnBlue, 432, 56, 57, 33},
+        {form->BtnYellow, 432, 96, 57, 33},    {form->BtnRed, 432, 136, 57, 33},
+        {form->BtnReset, 416, 8, 89, 41},      {form->BitBtn1, 528, 136, 137, 49},
+        {form->BtnContinue, 416, 176, 89, 41}, {form->ScrollBar1, 32, 168, 353, 25},
+        {form->BtnStart, 528, 8, 137, 49},     {form->BtnStop, 528, 64, 137, 49},
+    };
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.control->Name());
+        EXPECT_EQ(p.control->BoundsRect(), Rect::fromBounds(p.left, p.top, p.width, p.height));
+    }
+}
+
+TEST_F(SignalWindow, LabelsFitTheirTextAndKeepTheirLeftEdge) {
+    // The headless fonts measure half an em per ASCII character and a full
+    // em per Japanese one, with a line height of one em.
+    struct Fit {
+        const TControl* label;
+        int left, top, width, height;
+    };
+    const std::vector<Fit> fits{
+        {form->Label1, 16, 200, 48, 24},   // 速い: two 24-px characters
+        {form->Label2, 360, 200, 48, 24},  // 遅い
+        {form->Label3, 256, 203, 72, 24},  // Label3: six ASCII characters
+        {form->Label4, 88, 208, 6 * 19 + 6 * 9, 19},
+    };
+    for (const Fit& f : fits) {
+        SCOPED_TRACE(f.label->Name());
+        EXPECT_EQ(f.label->BoundsRect(), Rect::fromBounds(f.left, f.top, f.width, f.height));
+    }
+    EXPECT_EQ(form->Label5->Left(), 536);
+    EXPECT_EQ(form->Label5->Height(), 12);  // the window font
+}
+
+TEST_F(SignalWindow, FontsAreTheJapaneseGothicAtTheStoredHeights) {
+    EXPECT_EQ(form->Font.Name(), "ＭＳ Ｐゴシック");
+    EXPECT_EQ(form->Font.Height(), -12);
+    EXPECT_EQ(form->Label5->Font.Height(), -12);  // follows the window font
+    EXPECT_TRUE(form->Label5->ParentFont());
+    for (const TControl* c : std::vector<const TControl*>{form->BtnBlue, form->BitBtn1, form->Label1, form->Label3})
+        EXPECT_EQ(c->Font.Height(), -24) << c->Name();
+    EXPECT_EQ(form->Label4->Font.Height(), -19);
+}
+
+TEST_F(SignalWindow, TabOrderIsTheStoredOne) {
+    std::vector<std::string> names;
+    for (const auto* c : form->TabList()) names.push_back(c->Name());
+    EXPECT_EQ(names, (std::vector<std::string>{"BtnBlue", "BtnYellow", "BtnRed", "BtnReset", "BitBtn1",
+                                               "BtnContinue", "ScrollBar1", "BtnStart", "BtnStop"}));
+}
+
+TEST_F(SignalWindow, LampCirclesAreTheLargestCentredCirclesOfTheirBoxes) {
+    form->Invalidate(Rect{0, 0, 692, 249});
+    backend.paintPending();
+    std::vector<Rect> ellipses;
+    for (const auto& op : backend.frames.back().ops)
+        if (op.kind == classlib::headless::DrawOp::Kind::Ellipse) ellipses.push_back(op.rect);
+    EXPECT_EQ(ellipses, (std::vector<Rect>{{24, 16, 137, 129}, {152, 16, 265, 129}, {280, 16, 393, 129}}));
+    for (const auto& op : backend.frames.back().ops) {
+        if (op.kind != classlib::headless::DrawOp::Kind::Ellipse) continue;
+        EXPECT_EQ(op.penWidth, 1);
+        EXPECT_EQ(op.colour, (Rgb{0, 0, 0}));
+    }
+}
+
+TEST_F(SignalWindow, FirstFramePaintsLampsOutlinesAndBackground) {
+    form->Invalidate(Rect{0, 0, 692, 249});
+    backend.paintPending();
+    const Rgb face{212, 208, 200};
+    struct Probe {
+        Point at;
+        Rgb colour;
+    };
+    const std::vector<Probe> probes{
+        {{80, 72}, {0, 0, 68}},  {{208, 72}, {85, 85, 0}}, {{336, 72}, {102, 0, 0}},  // centres
+        {{80, 16}, {0, 0, 0}},   {{24, 72}, {0, 0, 0}},    {{136, 72}, {0, 0, 0}},    // outline
+        {{80, 128}, {0, 0, 0}},  {{17, 17}, face},         {{143, 127}, face},        // box corners
+        {{144, 72}, face},       {{272, 72}, face},                                   // shared columns
+        {{600, 240}, face},
+    };
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(::testing::Message() << "(" << p.at.x << "," << p.at.y << ")");
+        EXPECT_EQ(pixel(p.at), p.colour);
+    }
+}
+
+// At 120 pixels per inch the window font becomes -15; a font that then
+// measures 15 pixels scales every place by 15/12.
+class ScaledSignalWindow : public SignalWindow {
+protected:
+    ScaledSignalWindow() : SignalWindow(120, 100) {}
+};
+
+TEST_F(ScaledSignalWindow, LayoutScalesByTheMeasuredTextHeight) {
+    EXPECT_EQ(form->Font.Height(), -15);
+    EXPECT_EQ(backend.window().clientSize(), (classlib::platform::Size{865, 311}));
+    // left 432 → 540; right 489 → 611.25 → 611; top 56 → 70; bottom 89 → 111.25 → 111
+    EXPECT_EQ(form->BtnBlue->BoundsRect(), (Rect{540, 70, 611, 111}));
+    EXPECT_EQ(form->Shape1->BoundsRect(), (Rect{20, 20, 181, 161}));
+    EXPECT_EQ(form->BtnBlue->Font.Height(), -30);
+    EXPECT_EQ(form->Label4->Font.Height(), -24);  // 19 × 15/12 = 23.75
+    EXPECT_EQ(form->Label5->Font.Height(), -15);  // follows the window font
+    EXPECT_EQ(form->Label3->Left(), 320);
+}
+
+// A font that measures 13 at 96 dpi scales the layout too.
+class TallFontSignalWindow : public SignalWindow {
+protected:
+    TallFontSignalWindow() : SignalWindow(96, 108) {}  // 12 px measures 13
+};
+
+TEST_F(TallFontSignalWindow, LayoutScalesAtTheReferenceResolutionToo) {
+    EXPECT_EQ(form->Font.Height(), -12);
+    EXPECT_EQ(backend.window().clientSize(), (classlib::platform::Size{750, 270}));  // 749.67, 269.75
+    EXPECT_EQ(form->BtnBlue->Left(), 468);
+}
+
+}  // namespace
+}  // namespace shingo::test
