@@ -1,0 +1,71 @@
+#pragma once
+// Which installed font draws a face the library asks for, and its metrics.
+//
+// The library names Windows faces, above all "ＭＳ Ｐゴシック" (MS PGothic),
+// which Linux does not have; left to itself fontconfig would substitute a
+// Latin sans face without kana and every Japanese caption would come out as
+// empty boxes. So a face is used only when it is installed and has glyphs
+// for the text; otherwise a proportional Japanese Gothic stands in for it.
+// Faces are registered with FLTK under numbers from FL_FREE_FONT on, and
+// selecting one makes it FLTK's current font for fl_draw and fl_width.
+
+#include <fontconfig/fontconfig.h>
+
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "classlib/platform/Backend.h"
+
+namespace classlib::x11 {
+
+class FontResolver {
+public:
+    FontResolver();
+    ~FontResolver();
+    FontResolver(const FontResolver&) = delete;
+    FontResolver& operator=(const FontResolver&) = delete;
+
+    // Makes the face that will draw `utf8` for `spec` FLTK's current font at
+    // spec.pixelHeight, and returns that face's metrics.
+    platform::FontMetrics select(const platform::FontSpec& spec, std::string_view utf8);
+    // The same for the program's own dialogs, which always use the Japanese
+    // Gothic (it has Latin letters too).
+    platform::FontMetrics selectDialogFont(int pixelHeight);
+
+    [[nodiscard]] platform::FontMetrics metrics(const platform::FontSpec& spec);
+    [[nodiscard]] int textWidth(const platform::FontSpec& spec, std::string_view utf8);
+
+    // The fontconfig family that draws `utf8` for `face`; for diagnostics.
+    [[nodiscard]] std::string familyFor(std::string_view face, std::string_view utf8);
+
+private:
+    struct Face {
+        std::string family;
+        // FLTK keeps a pointer to this name for as long as the font number
+        // is registered, so Face objects live in a deque, which never moves
+        // its elements.
+        std::string flName;
+        int flFont = 0;
+        FcCharSet* charset = nullptr;  // owned
+        bool designKnown = false;
+        double ascentPerEm = 0.0;
+        double descentPerEm = 0.0;
+    };
+
+    Face& faceFor(std::string_view face);
+    Face& faceForText(std::string_view face, std::string_view utf8);
+    Face& japaneseGothic();
+    Face& registerFamily(const std::string& family, FcCharSet* charset);
+    void learnDesignMetrics(Face& face);
+    static platform::FontMetrics metricsAt(const Face& face, int pixelHeight);
+
+    std::deque<Face> faces_;
+    std::unordered_map<std::string, Face*> byRequest_;
+    std::unordered_map<std::string, Face*> byFamily_;
+    Face* japanese_ = nullptr;
+    int nextFont_;
+};
+
+}  // namespace classlib::x11

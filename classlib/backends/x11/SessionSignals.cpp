@@ -1,0 +1,72 @@
+#include "classlib/backends/x11/SessionSignals.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+#include <utility>
+
+#include <FL/Fl.H>
+
+namespace classlib::x11 {
+namespace {
+
+// The write end of the self-pipe. A signal handler gets no context pointer,
+// so this one descriptor has to live at namespace scope; it is set while a
+// SessionSignals object exists and -1 otherwise.
+volatile std::sig_atomic_t wakeFd = -1;
+
+// Only async-signal-safe work here: one write() to wake the loop. A full pipe
+// means a wake-up is already pending, so a failed write loses nothing.
+void wakeLoop(int) {
+    const int savedErrno = errno;
+    const int fd = wakeFd;
+    if (fd >= 0) {
+        const char byte = 1;
+        ssize_t written = ::write(fd, &byte, 1);
+        (void)written;
+    }
+    errno = savedErrno;
+}
+
+}  // namespace
+
+SessionSignals::SessionSignals(std::function<void()> onSignal)
+    : onSignal_(std::move(onSignal)) {
+    int fds[2];
+    if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0)
+        throw std::system_error(errno, std::generic_category(), "cannot create the signal pipe");
+    readFd_ = fds[0];
+    writeFd_ = fds[1];
+    wakeFd = writeFd_;
+
+    struct sigaction action {};
+    action.sa_handler = &wakeLoop;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, &previousTerm_);
+    ::sigaction(SIGHUP, &action, &previousHup_);
+
+    Fl::add_fd(readFd_, FL_READ, &SessionSignals::onReadable, this);
+}
+
+SessionSignals::~SessionSignals() {
+    ::sigaction(SIGTERM, &previousTerm_, nullptr);
+    ::sigaction(SIGHUP, &previousHup_, nullptr);
+    wakeFd = -1;
+    Fl::remove_fd(readFd_);
+    ::close(readFd_);
+    ::close(writeFd_);
+}
+
+void SessionSignals::onReadable(int fd, void* self) {
+    // Drain every pending byte: several signals may have arrived, and one
+    // request to stop is all they mean.
+    char buffer[64];
+    while (::read(fd, buffer, sizeof buffer) > 0) {
+    }
+    static_cast<SessionSignals*>(self)->onSignal_();
+}
+
+}  // namespace classlib::x11

@@ -1,0 +1,35 @@
+#pragma once
+// A periodic system timer on a timerfd, watched by the FLTK loop.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "classlib/backends/x11/LoopState.h"
+#include "classlib/platform/Backend.h"
+
+namespace classlib::x11 {
+
+class TimerFd final : public platform::SystemTimer {
+public:
+    // Null when the system refuses a timer (no file descriptor left, or one
+    // too high for FLTK's select()). The first tick comes one interval from
+    // now, later ones at start + k * interval however late the loop is.
+    static std::unique_ptr<TimerFd> start(std::uint32_t intervalMs, std::function<void()> tick,
+                                          std::shared_ptr<LoopState> loop);
+    ~TimerFd() override;
+    TimerFd(const TimerFd&) = delete;
+    TimerFd& operator=(const TimerFd&) = delete;
+
+private:
+    TimerFd(int fd, std::function<void()> tick, std::shared_ptr<LoopState> loop);
+    static void onReadable(int fd, void* self);
+
+    int fd_;
+    // Shared so that a tick which destroys its own timer keeps the function
+    // it is running alive until it returns.
+    std::shared_ptr<const std::function<void()>> tick_;
+    std::shared_ptr<LoopState> loop_;
+};
+
+}  // namespace classlib::x11

@@ -1,0 +1,105 @@
+#include "classlib/backends/x11/X11Backend.h"
+
+#include <atomic>
+#include <stdexcept>
+#include <utility>
+
+#include <FL/Fl.H>
+
+#include "classlib/backends/x11/FontResolver.h"
+#include "classlib/backends/x11/LoopState.h"
+#include "classlib/backends/x11/MessageBox.h"
+#include "classlib/backends/x11/SessionSignals.h"
+#include "classlib/backends/x11/TimerFd.h"
+#include "classlib/backends/x11/X11Window.h"
+#include "classlib/backends/x11/XDisplay.h"
+
+namespace classlib::x11 {
+namespace {
+
+// FLTK has one display, one font table and one event loop per process, so
+// two backends at once would share and disturb each other's state; this
+// flag refuses the second.
+std::atomic<bool> backendOpen{false};
+
+constexpr double foreverSeconds = 1e20;
+
+class X11Backend final : public platform::Backend {
+public:
+    X11Backend()
+        : loop_(std::make_shared<LoopState>()),
+          signals_([loop = loop_] { loop->quitRequested = true; }),
+          dpi_(readScreenDpi()) {}
+
+    ~X11Backend() override { backendOpen = false; }
+
+    X11Backend(const X11Backend&) = delete;
+    X11Backend& operator=(const X11Backend&) = delete;
+
+    std::unique_ptr<platform::NativeWindow> createWindow(platform::WindowEvents& events,
+                                                         std::string_view className) override {
+        return std::make_unique<X11Window>(events, className, fonts_, loop_);
+    }
+
+    std::unique_ptr<platform::SystemTimer> startTimer(std::uint32_t intervalMs,
+                                                      std::function<void()> tick) override {
+        return TimerFd::start(intervalMs, std::move(tick), loop_);
+    }
+
+    void runLoop() override {
+        // Fl::wait(forever) blocks in select() until an X event, a timer or
+        // a signal arrives, and first repaints whatever was invalidated, so
+        // an idle program costs nothing. With no window shown and no timer
+        // running nothing could ever happen again, and the loop ends.
+        while (!loop_->quitRequested && (Fl::first_window() != nullptr || loop_->liveTimers > 0))
+            Fl::wait(foreverSeconds);
+        // The request is used up, so a later runLoop runs again, as a
+        // window system's quit message is consumed by the loop that sees it.
+        loop_->quitRequested = false;
+        loop_->rethrowFailure();
+    }
+
+    void quit() override {
+        // The callbacks that call this run inside Fl::wait, which returns to
+        // runLoop right after them; the flag is all it takes.
+        loop_->quitRequested = true;
+    }
+
+    void messageBox(std::string_view caption, std::string_view text,
+                    platform::MessageIcon icon) override {
+        runMessageBox(*loop_, fonts_, dpi_, caption, text, icon);
+        loop_->rethrowFailure();
+    }
+
+    int screenDpi() override { return dpi_; }
+
+    platform::FontMetrics fontMetrics(const platform::FontSpec& font) override {
+        return fonts_.metrics(font);
+    }
+
+    int textWidth(const platform::FontSpec& font, std::string_view utf8) override {
+        return fonts_.textWidth(font, utf8);
+    }
+
+private:
+    std::shared_ptr<LoopState> loop_;
+    FontResolver fonts_;
+    SessionSignals signals_;
+    int dpi_;
+};
+
+}  // namespace
+
+std::unique_ptr<platform::Backend> openBackend() {
+    if (backendOpen.exchange(true))
+        throw std::logic_error("the X11 backend is already open in this process");
+    try {
+        connectDisplay();
+        return std::make_unique<X11Backend>();
+    } catch (...) {
+        backendOpen = false;
+        throw;
+    }
+}
+
+}  // namespace classlib::x11

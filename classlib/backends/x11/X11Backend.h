@@ -1,0 +1,18 @@
+#pragma once
+// The X11 implementation of the backend interface. It draws through FLTK 1.3
+// (Xft for text, fontconfig to pick faces) and runs its timers on timerfd.
+// Nothing of FLTK or Xlib shows through this header, so code that includes it
+// needs neither toolkit's headers nor its compile flags.
+
+#include <memory>
+
+#include "classlib/platform/Backend.h"
+
+namespace classlib::x11 {
+
+// Opens the display named by $DISPLAY; throws std::runtime_error with a clear
+// message when it cannot. FLTK keeps one display per process, so there is one
+// backend alive at a time; a second call while one exists throws as well.
+std::unique_ptr<platform::Backend> openBackend();
+
+}  // namespace classlib::x11

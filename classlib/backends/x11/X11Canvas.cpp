@@ -1,0 +1,162 @@
+#include "classlib/backends/x11/X11Canvas.h"
+
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+#include <FL/Fl.H>
+#include <FL/fl_draw.H>
+#include <FL/x.H>
+
+namespace classlib::x11 {
+namespace {
+
+using platform::Rect;
+
+void useColour(platform::Rgb c) { fl_color(c.r, c.g, c.b); }
+
+// X takes 16-bit coordinates and sizes; a rectangle reduced to the window
+// (or a little beyond it) cannot overflow them.
+void fillRectangle(const Rect& r) {
+    XFillRectangle(fl_display, fl_window, fl_gc, r.left, r.top, static_cast<unsigned>(r.width()),
+                   static_cast<unsigned>(r.height()));
+}
+
+// A filled ellipse covering exactly the pixels of `r` whose centres lie
+// inside the ellipse inscribed in it. The X protocol defines a filled arc
+// this way (the path runs along the rectangle's edges and a pixel is drawn
+// when its centre is inside), so XFillArc with the rectangle's own width and
+// height touches all four sides and never leaves it; XDrawArc, by contrast,
+// would need width-1 and height-1 and its thin-line pixels are left to the
+// server.
+void fillEllipse(const Rect& r) {
+    XFillArc(fl_display, fl_window, fl_gc, r.left, r.top, static_cast<unsigned>(r.width()),
+             static_cast<unsigned>(r.height()), 0, 360 * 64);
+}
+
+}  // namespace
+
+X11Canvas::X11Canvas(FontResolver& fonts, platform::Size client)
+    : fonts_(fonts), client_{0, 0, client.width, client.height} {}
+
+X11Canvas::~X11Canvas() {
+    if (clipPushed_) fl_pop_clip();
+    // Leave the GC as FLTK expects to find it.
+    XSetLineAttributes(fl_display, fl_gc, 0, LineSolid, CapButt, JoinMiter);
+}
+
+void X11Canvas::setClip(const Rect& clip) {
+    // fl_push_clip intersects with what is below it on FLTK's clip stack,
+    // i.e. the damaged region, so replacing our own entry is enough.
+    if (clipPushed_) fl_pop_clip();
+    const Rect r = clip.intersected(client_.inflated(1));
+    fl_push_clip(r.left, r.top, r.width(), r.height());
+    clipPushed_ = true;
+}
+
+void X11Canvas::fillRect(const Rect& rect, platform::Rgb colour) {
+    const Rect r = rect.intersected(client_.inflated(1));
+    if (r.empty()) return;
+    useColour(colour);
+    fillRectangle(r);
+}
+
+void X11Canvas::ellipse(const Rect& bounds, platform::Rgb pen, int penWidth, platform::Rgb fill) {
+    if (bounds.empty()) return;
+    if (penWidth <= 0) {
+        useColour(fill);
+        fillEllipse(bounds);
+        return;
+    }
+    // The outline is the ring between the ellipse of the bounds and the one
+    // inset by the pen width, so it lies inside the bounds like a Windows
+    // inside-frame pen: fill the outer one with the pen colour, then the
+    // inner one with the brush.
+    useColour(pen);
+    fillEllipse(bounds);
+    const Rect inner = bounds.inflated(-penWidth);
+    if (inner.empty()) return;
+    useColour(fill);
+    fillEllipse(inner);
+}
+
+void X11Canvas::line(platform::Point from, platform::Point to, platform::Rgb colour) {
+    useColour(colour);
+    // CapNotLast leaves out the final point of a zero-width line, which is
+    // the convention the library draws its bevels with.
+    XSetLineAttributes(fl_display, fl_gc, 0, LineSolid, CapNotLast, JoinMiter);
+    XDrawLine(fl_display, fl_window, fl_gc, from.x, from.y, to.x, to.y);
+    XSetLineAttributes(fl_display, fl_gc, 0, LineSolid, CapButt, JoinMiter);
+}
+
+void X11Canvas::dottedRect(const Rect& rect, platform::Rgb colour) {
+    if (rect.empty()) return;
+    const int l = rect.left;
+    const int t = rect.top;
+    const int r = rect.right - 1;
+    const int b = rect.bottom - 1;
+    std::vector<XPoint> points;
+    std::size_t index = 0;
+    // Walking the outline clockwise from the top-left corner and keeping
+    // every other pixel gives the dotted focus frame.
+    auto visit = [&](int x, int y) {
+        if (index++ % 2 == 0 && client_.inflated(1).contains({x, y}))
+            points.push_back(XPoint{static_cast<short>(x), static_cast<short>(y)});
+    };
+    if (l == r) {
+        for (int y = t; y <= b; ++y) visit(l, y);
+    } else if (t == b) {
+        for (int x = l; x <= r; ++x) visit(x, t);
+    } else {
+        for (int x = l; x < r; ++x) visit(x, t);
+        for (int y = t; y < b; ++y) visit(r, y);
+        for (int x = r; x > l; --x) visit(x, b);
+        for (int y = b; y > t; --y) visit(l, y);
+    }
+    if (points.empty()) return;
+    useColour(colour);
+    XDrawPoints(fl_display, fl_window, fl_gc, points.data(), static_cast<int>(points.size()),
+                CoordModeOrigin);
+}
+
+void X11Canvas::text(platform::Point origin, const platform::FontSpec& font, std::string_view utf8,
+                     platform::Rgb colour) {
+    if (utf8.empty()) return;
+    const platform::FontMetrics metrics = fonts_.select(font, utf8);
+    useColour(colour);
+    fl_draw(utf8.data(), static_cast<int>(std::min<std::size_t>(utf8.size(), INT_MAX)), origin.x,
+            origin.y + metrics.ascent);
+}
+
+void X11Canvas::image(platform::Point origin, const platform::Image& image, const Rect& source) {
+    const Rect src =
+        source.intersected(Rect{0, 0, image.width, image.height});
+    if (src.empty() ||
+        image.argb.size() < static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height))
+        return;
+    // Transparent pixels are skipped by drawing each row as runs of opaque
+    // pixels; the pictures are small glyphs, so a few requests per row cost
+    // nothing worth a mask pixmap.
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(src.width()) * 3);
+    for (int y = src.top; y < src.bottom; ++y) {
+        const std::uint32_t* row = image.argb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width);
+        int x = src.left;
+        while (x < src.right) {
+            while (x < src.right && (row[x] >> 24) == 0) ++x;
+            const int runStart = x;
+            while (x < src.right && (row[x] >> 24) != 0) {
+                const std::uint32_t p = row[x];
+                unsigned char* out = rgb.data() + static_cast<std::size_t>(x - runStart) * 3;
+                out[0] = static_cast<unsigned char>(p >> 16);
+                out[1] = static_cast<unsigned char>(p >> 8);
+                out[2] = static_cast<unsigned char>(p);
+                ++x;
+            }
+            if (x > runStart)
+                fl_draw_image(rgb.data(), origin.x + runStart - src.left, origin.y + y - src.top,
+                              x - runStart, 1, 3, 0);
+        }
+    }
+}
+
+}  // namespace classlib::x11

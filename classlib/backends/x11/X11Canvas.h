@@ -1,0 +1,37 @@
+#pragma once
+// The canvas a window hands to the library while it paints: Xlib primitives
+// and FLTK's Xft text on the window's back buffer, clipped to the damaged
+// region FLTK installed for this repaint and to the library's own clip.
+
+#include "classlib/backends/x11/FontResolver.h"
+#include "classlib/platform/Backend.h"
+
+namespace classlib::x11 {
+
+class X11Canvas final : public platform::Canvas {
+public:
+    // Valid only inside Fl_Window::draw(), where FLTK has made the back
+    // buffer the current drawable and clipped it to the damage.
+    X11Canvas(FontResolver& fonts, platform::Size client);
+    ~X11Canvas() override;
+    X11Canvas(const X11Canvas&) = delete;
+    X11Canvas& operator=(const X11Canvas&) = delete;
+
+    void setClip(const platform::Rect& clip) override;
+    void fillRect(const platform::Rect& rect, platform::Rgb colour) override;
+    void ellipse(const platform::Rect& bounds, platform::Rgb pen, int penWidth,
+                 platform::Rgb fill) override;
+    void line(platform::Point from, platform::Point to, platform::Rgb colour) override;
+    void dottedRect(const platform::Rect& rect, platform::Rgb colour) override;
+    void text(platform::Point origin, const platform::FontSpec& font, std::string_view utf8,
+              platform::Rgb colour) override;
+    void image(platform::Point origin, const platform::Image& image,
+               const platform::Rect& source) override;
+
+private:
+    FontResolver& fonts_;
+    platform::Rect client_;
+    bool clipPushed_ = false;
+};
+
+}  // namespace classlib::x11

@@ -1,0 +1,246 @@
+#include "classlib/backends/x11/X11Window.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <FL/Fl.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_RGB_Image.H>
+#include <FL/fl_draw.H>
+
+#include "classlib/backends/x11/KeyMapping.h"
+#include "classlib/backends/x11/X11Canvas.h"
+
+namespace classlib::x11 {
+
+// The FLTK side of a window. It forwards input, focus, size and paint to the
+// library's WindowEvents and keeps FLTK's own window behaviour out of the
+// way: no Escape-to-close, no Tab navigation, no hiding on the close box.
+class SurfaceWindow final : public Fl_Double_Window {
+public:
+    SurfaceWindow(platform::WindowEvents& events, std::string_view className,
+                  FontResolver& fonts, std::shared_ptr<LoopState> loop)
+        : Fl_Double_Window(1, 1),
+          events_(events),
+          fonts_(fonts),
+          loop_(std::move(loop)) {
+        // Fl_Window's constructor opens the window as the current group; the
+        // library draws every control itself, so nothing may be added to it.
+        end();
+        // Any size from 1x1 up, with no maximum, so the window manager
+        // offers resizing and maximising.
+        size_range(1, 1, 0, 0);
+        // FLTK writes res_name and res_class into a 1 KiB buffer.
+        xclass(std::string(className.substr(0, 255)).c_str());
+        callback(&SurfaceWindow::onCloseRequest, this);
+    }
+
+    ~SurfaceWindow() override {
+        // Hiding sends focus and visibility events; the library may already
+        // be tearing the form down, so it hears none of them.
+        muted_ = true;
+        hide();
+    }
+
+    SurfaceWindow(const SurfaceWindow&) = delete;
+    SurfaceWindow& operator=(const SurfaceWindow&) = delete;
+
+    int handle(int event) override;
+    void resize(int x, int y, int w, int h) override;
+
+    // Hides the window; a hidden window is no longer the active one, and
+    // FLTK drops its focus without telling it.
+    void hideWindow() {
+        hide();
+        setActive(false);
+    }
+
+protected:
+    void draw() override;
+
+private:
+    static void onCloseRequest(Fl_Widget*, void* self);
+    template <typename Call>
+    void notify(Call&& call) {
+        if (!muted_) loop_->guarded(std::forward<Call>(call));
+    }
+    bool blockedByModal() const { return Fl::modal() != nullptr && Fl::modal() != this; }
+    static platform::Point eventPoint() { return {Fl::event_x(), Fl::event_y()}; }
+    void setActive(bool active);
+
+    platform::WindowEvents& events_;
+    FontResolver& fonts_;
+    std::shared_ptr<LoopState> loop_;
+    bool active_ = false;
+    bool muted_ = false;
+};
+
+namespace {
+
+bool mouseButton(int flButton, platform::MouseButton& button) {
+    switch (flButton) {
+    case FL_LEFT_MOUSE: button = platform::MouseButton::Left; return true;
+    case FL_MIDDLE_MOUSE: button = platform::MouseButton::Middle; return true;
+    case FL_RIGHT_MOUSE: button = platform::MouseButton::Right; return true;
+    default: return false;
+    }
+}
+
+platform::KeyEvent currentKey() {
+    return mapKey(Fl::event_key(), Fl::event_state(),
+                  std::string_view(Fl::event_text(), static_cast<std::size_t>(std::max(Fl::event_length(), 0))));
+}
+
+}  // namespace
+
+void SurfaceWindow::setActive(bool active) {
+    if (active == active_) return;
+    active_ = active;
+    notify([&] { events_.activeChanged(active); });
+}
+
+int SurfaceWindow::handle(int event) {
+    switch (event) {
+    case FL_PUSH:
+    case FL_RELEASE: {
+        if (blockedByModal()) return 0;
+        platform::MouseButton button{};
+        if (!mouseButton(Fl::event_button(), button)) return 1;
+        const platform::Point where = eventPoint();
+        if (event == FL_PUSH)
+            notify([&] { events_.mouseDown(where, button); });
+        else
+            notify([&] { events_.mouseUp(where, button); });
+        return 1;
+    }
+    case FL_DRAG:
+    case FL_MOVE: {
+        if (blockedByModal()) return 0;
+        const platform::Point where = eventPoint();
+        notify([&] { events_.mouseMove(where); });
+        return 1;
+    }
+    case FL_ENTER:
+    case FL_LEAVE:
+        // Accepting FL_ENTER is what makes FLTK send FL_MOVE.
+        return 1;
+    case FL_KEYBOARD:
+    case FL_SHORTCUT: {
+        // FLTK offers a key to the focus widget as FL_KEYBOARD and, if
+        // nobody took it, to the windows as FL_SHORTCUT (twice for letters,
+        // the second time with the case swapped). Taking it on the first
+        // offer gives the library one keyDown per press and keeps Escape
+        // from reaching FLTK's "Escape closes the window" fallback.
+        if (blockedByModal()) return 0;
+        const platform::KeyEvent key = currentKey();
+        notify([&] { events_.keyDown(key); });
+        return 1;
+    }
+    case FL_KEYUP: {
+        if (blockedByModal()) return 0;
+        const platform::KeyEvent key = currentKey();
+        notify([&] { events_.keyUp(key); });
+        return 1;
+    }
+    case FL_FOCUS:
+        // Taking FLTK's focus makes this window the target of FL_KEYBOARD.
+        // FLTK moves focus to a window when the window manager activates it
+        // and away when it deactivates it (or a dialog takes over), so the
+        // focus changes are the activation changes.
+        setActive(true);
+        return 1;
+    case FL_UNFOCUS:
+        setActive(false);
+        return 1;
+    case FL_MOUSEWHEEL:
+        return 0;
+    default:
+        return Fl_Double_Window::handle(event);
+    }
+}
+
+void SurfaceWindow::resize(int x, int y, int w, int h) {
+    const bool sizeChanged = w != this->w() || h != this->h();
+    Fl_Double_Window::resize(x, y, w, h);
+    if (sizeChanged) {
+        const platform::Size client{w, h};
+        notify([&] { events_.resized(client); });
+    }
+}
+
+void SurfaceWindow::draw() {
+    // FLTK has clipped drawing to the damaged region (the merged
+    // invalidations and exposures); the library repaints its bounding box.
+    // Nothing is drawn here besides what the library paints.
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+    fl_clip_box(0, 0, this->w(), this->h(), x, y, w, h);
+    const platform::Rect dirty = platform::Rect::fromBounds(x, y, w, h);
+    if (dirty.empty() || muted_) return;
+    X11Canvas canvas(fonts_, {this->w(), this->h()});
+    notify([&] { events_.paint(canvas, dirty); });
+}
+
+void SurfaceWindow::onCloseRequest(Fl_Widget*, void* self) {
+    // The window manager's close (WM_DELETE_WINDOW) arrives here. The
+    // library decides what closing means; the window stays as it is.
+    auto* window = static_cast<SurfaceWindow*>(self);
+    window->notify([window] { window->events_.closeRequested(); });
+}
+
+X11Window::X11Window(platform::WindowEvents& events, std::string_view className,
+                     FontResolver& fonts, std::shared_ptr<LoopState> loop)
+    : window_(std::make_unique<SurfaceWindow>(events, className, fonts, std::move(loop))) {}
+
+X11Window::~X11Window() = default;
+
+void X11Window::setCaption(std::string_view utf8) {
+    // copy_label keeps FLTK's own copy; FLTK sets both WM_NAME and the UTF-8
+    // _NET_WM_NAME from it.
+    window_->copy_label(std::string(utf8).c_str());
+}
+
+void X11Window::setClientSize(platform::Size size) {
+    // size() keeps the position, so the window manager's placement stands.
+    window_->size(std::max(size.width, 1), std::max(size.height, 1));
+}
+
+void X11Window::setIcon(const platform::Image& icon) {
+    const std::size_t pixels = static_cast<std::size_t>(std::max(icon.width, 0)) *
+                               static_cast<std::size_t>(std::max(icon.height, 0));
+    if (pixels == 0 || icon.argb.size() < pixels) return;
+    std::vector<unsigned char> rgba(pixels * 4);
+    for (std::size_t i = 0; i < pixels; ++i) {
+        const std::uint32_t p = icon.argb[i];
+        rgba[i * 4 + 0] = static_cast<unsigned char>(p >> 16);
+        rgba[i * 4 + 1] = static_cast<unsigned char>(p >> 8);
+        rgba[i * 4 + 2] = static_cast<unsigned char>(p);
+        // As everywhere in the library: alpha 0 is a hole, any other alpha
+        // is opaque.
+        rgba[i * 4 + 3] = (p >> 24) == 0 ? 0 : 255;
+    }
+    // Fl_Window::icon() keeps a copy of the image and, once the window
+    // exists, writes it to _NET_WM_ICON.
+    const Fl_RGB_Image image(rgba.data(), icon.width, icon.height, 4);
+    window_->icon(&image);
+}
+
+void X11Window::show() { window_->show(); }
+
+void X11Window::hide() { window_->hideWindow(); }
+
+void X11Window::invalidate(const platform::Rect& rect) {
+    const platform::Rect r = rect.intersected({0, 0, window_->w(), window_->h()});
+    if (r.empty()) return;
+    // Damage only marks the region; FLTK merges the marks and repaints once
+    // the loop has no more events to handle.
+    window_->damage(FL_DAMAGE_USER1, r.left, r.top, r.width(), r.height());
+}
+
+platform::Size X11Window::clientSize() const { return {window_->w(), window_->h()}; }
+
+}  // namespace classlib::x11

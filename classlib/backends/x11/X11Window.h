@@ -1,0 +1,36 @@
+#pragma once
+// A top-level window: an FLTK double-buffered window without child widgets,
+// on which the library paints everything itself.
+
+#include <memory>
+#include <string_view>
+
+#include "classlib/backends/x11/FontResolver.h"
+#include "classlib/backends/x11/LoopState.h"
+#include "classlib/platform/Backend.h"
+
+namespace classlib::x11 {
+
+class SurfaceWindow;
+
+class X11Window final : public platform::NativeWindow {
+public:
+    X11Window(platform::WindowEvents& events, std::string_view className, FontResolver& fonts,
+              std::shared_ptr<LoopState> loop);
+    ~X11Window() override;
+    X11Window(const X11Window&) = delete;
+    X11Window& operator=(const X11Window&) = delete;
+
+    void setCaption(std::string_view utf8) override;
+    void setClientSize(platform::Size size) override;
+    void setIcon(const platform::Image& icon) override;
+    void show() override;
+    void hide() override;
+    void invalidate(const platform::Rect& rect) override;
+    [[nodiscard]] platform::Size clientSize() const override;
+
+private:
+    std::unique_ptr<SurfaceWindow> window_;
+};
+
+}  // namespace classlib::x11

@@ -1,0 +1,68 @@
+#include "classlib/backends/x11/XDisplay.h"
+
+#include <unistd.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include <FL/Fl.H>
+#include <FL/x.H>
+
+namespace classlib::x11 {
+namespace {
+
+// Xlib calls this when the connection to the server breaks (the server was
+// killed or the session ended). Xlib terminates the process if the handler
+// returns, and nothing more can be drawn or read on a dead connection, so we
+// end the process here ourselves: with one clear line instead of FLTK's
+// "X I/O error" and with status 0, because losing the session is how a
+// desktop program normally ends, not a failure of the program. _exit rather
+// than exit: static destructors or atexit hooks that talk to X would land
+// back in this handler.
+int onConnectionLost(Display*) {
+    std::fflush(stdout);
+    static const char message[] = "shingo: lost the connection to the X server\n";
+    ssize_t written = ::write(STDERR_FILENO, message, sizeof message - 1);
+    (void)written;
+    ::_exit(0);
+}
+
+}  // namespace
+
+void connectDisplay() {
+    if (fl_display == nullptr) {
+        Display* display = XOpenDisplay(nullptr);
+        if (display == nullptr) {
+            const char* name = XDisplayName(nullptr);
+            std::string shown = (name != nullptr && *name != '\0') ? name : "(DISPLAY is not set)";
+            throw std::runtime_error("cannot open the X display " + shown +
+                                     ": is an X server running and DISPLAY set?");
+        }
+        // Giving FLTK our display keeps it from calling Fl::fatal (which
+        // exits with status 1) when the server cannot be reached.
+        fl_open_display(display);
+    }
+    // fl_open_display installs FLTK's own handler, which reports the loss
+    // through Fl::fatal; ours has to be installed after it.
+    XSetIOErrorHandler(onConnectionLost);
+}
+
+int readScreenDpi() {
+    constexpr int fallback = 96;
+    const char* value = XGetDefault(fl_display, "Xft", "dpi");
+    if (value == nullptr) return fallback;
+    // from_chars reads "96.0" the same under every locale, which strtod
+    // does not once the program has called setlocale.
+    double dpi = 0;
+    const char* end = value + std::strlen(value);
+    auto [rest, error] = std::from_chars(value, end, dpi);
+    (void)rest;
+    if (error != std::errc{} || !(dpi >= 1.0 && dpi <= 10000.0)) return fallback;
+    return static_cast<int>(std::lround(dpi));
+}
+
+}  // namespace classlib::x11

@@ -1,0 +1,17 @@
+#pragma once
+// The connection to the X server: opening it for FLTK, ending the process
+// cleanly when it is lost, and the resources read from it.
+
+namespace classlib::x11 {
+
+// Opens the display named by $DISPLAY and hands it to FLTK. Throws
+// std::runtime_error when there is none. When FLTK already has a display (an
+// earlier backend opened it) that one is reused: FLTK keeps fonts, graphics
+// contexts and windows tied to its one display for the life of the process.
+void connectDisplay();
+
+// The logical screen resolution from the Xft.dpi resource, rounded; 96 when
+// the resource is not set or makes no sense.
+[[nodiscard]] int readScreenDpi();
+
+}  // namespace classlib::x11
