@@ -1,0 +1,134 @@
+// The scroll bar under the mouse: arrows and track that repeat while held,
+// and the thumb dragged, each change reaching the readout and the period.
+
+#include "SignalFixture.h"
+
+namespace shingo::test {
+namespace {
+
+using classlib::ScrollPart;
+
+class ScrollBarMouse : public SignalWindow {
+protected:
+    // A point of a part of the bar, in client coordinates.
+    Point at(ScrollPart part) {
+        const Rect r = form->ScrollBar1->PartRect(part);
+        return {form->ScrollBar1->Left() + (r.left + r.right) / 2, form->ScrollBar1->Top() + (r.top + r.bottom) / 2};
+    }
+    int position() const { return form->ScrollBar1->Position(); }
+};
+
+TEST_F(ScrollBarMouse, TheThumbStartsAtTheRightEnd) {
+    const Rect thumb = form->ScrollBar1->PartRect(ScrollPart::Thumb);
+    const Rect right = form->ScrollBar1->PartRect(ScrollPart::LineRight);
+    EXPECT_EQ(thumb.right, right.left);
+    EXPECT_EQ(thumb.width(), 17);
+    EXPECT_TRUE(form->ScrollBar1->PartRect(ScrollPart::PageRight).empty());
+}
+
+TEST_F(ScrollBarMouse, AnArrowClickStepsOnceAndTakesTheFocus) {
+    backend.click(at(ScrollPart::LineLeft));
+    EXPECT_EQ(position(), 999);
+    EXPECT_EQ(form->Label3->Caption(), "999");
+    EXPECT_EQ(form->ActiveControl(), form->ScrollBar1);
+    backend.click(at(ScrollPart::LineRight));
+    EXPECT_EQ(position(), 1000);
+    backend.click(at(ScrollPart::LineRight));  // at the end: nothing
+    EXPECT_EQ(position(), 1000);
+}
+
+TEST_F(ScrollBarMouse, AHeldArrowRepeatsAfterADelay) {
+    backend.mouseDown(at(ScrollPart::LineLeft));
+    EXPECT_EQ(position(), 999);
+    backend.advance(classlib::TScrollBar::kRepeatDelayMs - 1);
+    EXPECT_EQ(position(), 999);
+    backend.advance(1);
+    EXPECT_EQ(position(), 998);
+    backend.advance(classlib::TScrollBar::kRepeatPeriodMs * 10);
+    EXPECT_EQ(position(), 988);
+    // Off the arrow the repeat pauses; back on, it goes on.
+    backend.mouseMove({5, 5});
+    backend.advance(500);
+    EXPECT_EQ(position(), 988);
+    backend.mouseMove(at(ScrollPart::LineLeft));
+    backend.advance(classlib::TScrollBar::kRepeatPeriodMs);
+    EXPECT_EQ(position(), 987);
+    backend.mouseUp(at(ScrollPart::LineLeft));
+    backend.advance(1000);
+    EXPECT_EQ(position(), 987);
+    EXPECT_EQ(backend.runningTimers(), 0u);
+}
+
+TEST_F(ScrollBarMouse, ATrackClickPagesTowardsThePointerAndStopsThere) {
+    backend.click(at(ScrollPart::PageLeft));
+    EXPECT_EQ(position(), 900);
+    // Held far to the left, the track pages until the thumb reaches the
+    // pointer, then stops.
+    const Point nearLeftEnd{form->ScrollBar1->Left() + 20, form->ScrollBar1->Top() + 12};
+    backend.mouseDown(nearLeftEnd);
+    backend.advance(5000);
+    EXPECT_TRUE(form->ScrollBar1->PartRect(ScrollPart::Thumb).contains({20, 12}) || position() == 1)
+        << position();
+    const int settled = position();
+    backend.advance(1000);
+    EXPECT_EQ(position(), settled);
+    backend.mouseUp(nearLeftEnd);
+}
+
+TEST_F(ScrollBarMouse, DraggingTheThumbChangesThePositionAtEveryNewPlace) {
+    std::vector<int> seen;
+    auto handler = form->ScrollBar1->OnChange;
+    form->ScrollBar1->OnChange = [&](classlib::TObject* s) {
+        seen.push_back(position());
+        handler(s);
+    };
+    Point p = at(ScrollPart::Thumb);
+    backend.mouseDown(p);
+    EXPECT_TRUE(seen.empty());
+    for (int i = 0; i < 5; ++i) {
+        p.x -= 30;
+        backend.mouseMove(p);
+    }
+    ASSERT_EQ(seen.size(), 5u);
+    for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_LT(seen[i], seen[i - 1]);
+    EXPECT_EQ(form->Label3->Caption(), classlib::IntToStr(position()));
+    // Far past the left end: the position stops at the minimum.
+    backend.mouseMove({-500, p.y});
+    EXPECT_EQ(position(), 1);
+    backend.mouseUp({-500, p.y});
+    EXPECT_EQ(position(), 1);
+    EXPECT_EQ(form->Timer1->Interval(), 1u);
+}
+
+TEST_F(ScrollBarMouse, DraggingWhileRunningRestartsThePeriodAtEachChange) {
+    clickOn(*form->BtnStart);
+    backend.advance(800);
+    Point p = at(ScrollPart::Thumb);
+    backend.mouseDown(p);
+    p.x -= 40;
+    backend.mouseMove(p);
+    const auto interval = form->Timer1->Interval();
+    ASSERT_LT(interval, 1000u);
+    backend.advance(interval - 1);
+    EXPECT_EQ(ContinueCount, 0);
+    backend.advance(1);
+    EXPECT_EQ(ContinueCount, 1);
+    backend.mouseUp(p);
+}
+
+TEST_F(ScrollBarMouse, ReadoutNarrowsAsItsTextShortensAndKeepsItsLeftEdge) {
+    form->ScrollBar1->SetFocus();
+    backend.press(Key::PageUp);  // "900"
+    const int wide = form->Label3->Width();
+    backend.press(Key::Home);    // "1"
+    EXPECT_LT(form->Label3->Width(), wide);
+    EXPECT_EQ(form->Label3->Left(), 256);
+    // The old, wider box was repainted so no digits are left behind.
+    bool coveredOld = false;
+    for (const Rect& r : backend.invalidations)
+        if (r.left <= 256 && r.right >= 256 + wide) coveredOld = true;
+    EXPECT_TRUE(coveredOld);
+}
+
+}  // namespace
+}  // namespace shingo::test
