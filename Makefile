@@ -1,0 +1,39 @@
+# shingo: thin wrapper around CMake.
+#   make run    install what is missing, build, start the program
+#   make test   install what is missing, build, run every test
+#   make build  build build/shingo
+#   make bench  optimised build and benchmarks
+
+JOBS ?= $(shell nproc)
+BUILD ?= build
+ASAN_BUILD ?= build-asan
+
+.PHONY: deps build run test test-unit test-asan test-desktop bench clean
+
+deps:
+	@tools/install-deps.sh
+
+build: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j$(JOBS)
+
+run: build
+	./$(BUILD)/shingo
+
+test: build test-unit test-asan test-desktop
+
+test-unit: build
+	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+
+# The unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+test-asan: deps
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSHINGO_SANITIZE=ON -DSHINGO_X11=OFF
+	cmake --build $(ASAN_BUILD) -j$(JOBS)
+	cd $(ASAN_BUILD) && ctest --output-on-failure -j$(JOBS)
+
+# The program on a real X server (Xvfb) with a real window manager (openbox).
+test-desktop: build
+	tests/desktop/run.sh $(BUILD)/shingo
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) build-bench

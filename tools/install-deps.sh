@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing need,
+# and nothing that is already there. Safe to run again and again.
+set -euo pipefail
+
+packages=(
+  # building
+  cmake g++ make pkg-config libfltk1.3-dev libfontconfig-dev libxft-dev libx11-dev
+  # the Japanese Gothic the captions are drawn in
+  fonts-ipafont-gothic fontconfig
+  # unit tests
+  libgtest-dev libgmock-dev
+  # desktop tests: a real X server, a window manager, XTest from Python
+  xvfb openbox python3 python3-xlib x11-utils x11-xserver-utils util-linux procps
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
