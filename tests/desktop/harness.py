@@ -1,0 +1,803 @@
+"""Drives the real shingo program on an X display for the desktop tests.
+
+Everything here goes through the X server, the way a user's eyes and hands
+would: windows are found through the window manager's client list, pixels are
+read back with GetImage, and input is faked with XTest. Nothing reaches into
+the program.
+
+Sections:
+  waiting    polling a condition with a deadline
+  Image      pixels read back from the server, cropping, comparing, PNG output
+  XSession   the connection: atoms, properties, window-manager requests, input
+  App        one running program: its window, its pixels, its exit status
+  Layout     where the window's parts are, and the colours they show
+  DesktopCase  the unittest base class with launch and artifact helpers
+"""
+
+import os
+import re
+import struct
+import subprocess
+import tempfile
+import time
+import unittest
+import zlib
+
+from Xlib import X, XK, Xatom
+from Xlib import display as xdisplay
+from Xlib import error as xerror
+from Xlib.ext import res as xres
+from Xlib.ext import xtest
+from Xlib.protocol import event as xevent
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ARTIFACTS = os.path.join(HERE, "artifacts")
+
+# ---------------------------------------------------------------- waiting
+
+POLL = 0.02
+
+
+def wait_for(probe, timeout, interval=POLL):
+    """Calls probe() every `interval` seconds until it returns something true
+    or `timeout` seconds have passed; returns its last answer either way, so
+    the caller can assert on it and show what was seen."""
+    deadline = time.monotonic() + timeout
+    while True:
+        answer = probe()
+        if answer or time.monotonic() >= deadline:
+            return answer
+        time.sleep(interval)
+
+
+# ---------------------------------------------------------------- Image
+
+
+class Image:
+    """A rectangle of 24-bit pixels, packed RGB, rows top to bottom."""
+
+    def __init__(self, width, height, rgb):
+        self.width = width
+        self.height = height
+        self.rgb = bytes(rgb)
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.rgb[i:i + 3])
+
+    def crop(self, x, y, w, h):
+        rows = []
+        for row in range(y, y + h):
+            start = (row * self.width + x) * 3
+            rows.append(self.rgb[start:start + w * 3])
+        return Image(w, h, b"".join(rows))
+
+    def __eq__(self, other):
+        return (isinstance(other, Image) and self.width == other.width
+                and self.height == other.height and self.rgb == other.rgb)
+
+    def __hash__(self):
+        return hash((self.width, self.height, self.rgb))
+
+    def uniform(self):
+        return self.rgb == self.rgb[:3] * (self.width * self.height)
+
+    def differing_pixels(self, other, limit=5):
+        """Up to `limit` (x, y, mine, theirs) where the two images differ."""
+        found = []
+        for y in range(min(self.height, other.height)):
+            for x in range(min(self.width, other.width)):
+                if self.pixel(x, y) != other.pixel(x, y):
+                    found.append((x, y, self.pixel(x, y), other.pixel(x, y)))
+                    if len(found) >= limit:
+                        return found
+        return found
+
+    def ink(self, threshold=100):
+        """The set of (x, y) whose every channel is below `threshold`: the
+        dark pixels of black text or outlines on the light button face."""
+        points = set()
+        rgb = self.rgb
+        for y in range(self.height):
+            base = y * self.width * 3
+            for x in range(self.width):
+                i = base + x * 3
+                if rgb[i] < threshold and rgb[i + 1] < threshold and rgb[i + 2] < threshold:
+                    points.add((x, y))
+        return points
+
+    def save_png(self, path):
+        raw = b"".join(b"\x00" + self.rgb[y * self.width * 3:(y + 1) * self.width * 3]
+                       for y in range(self.height))
+
+        def chunk(kind, data):
+            return (struct.pack(">I", len(data)) + kind + data
+                    + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+
+        header = struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)
+        os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+        with open(path, "wb") as out:
+            out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
+                      + chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
+
+
+def connected_components(points):
+    """Groups a set of (x, y) into 8-connected components."""
+    remaining = set(points)
+    groups = []
+    while remaining:
+        seed = remaining.pop()
+        group = [seed]
+        stack = [seed]
+        while stack:
+            x, y = stack.pop()
+            for dx in (-1, 0, 1):
+                for dy in (-1, 0, 1):
+                    n = (x + dx, y + dy)
+                    if n in remaining:
+                        remaining.remove(n)
+                        group.append(n)
+                        stack.append(n)
+        groups.append(group)
+    return groups
+
+
+def hollow_boxes(points):
+    """Components of `points` that look like the empty rectangle a font draws
+    for a character it lacks: a closed outline around an empty inside."""
+    boxes = []
+    for group in connected_components(points):
+        xs = [p[0] for p in group]
+        ys = [p[1] for p in group]
+        left, right, top, bottom = min(xs), max(xs), min(ys), max(ys)
+        w, h = right - left + 1, bottom - top + 1
+        if w < 5 or h < 8:
+            continue
+        members = set(group)
+        border = [(x, top) for x in range(left, right + 1)] + \
+                 [(x, bottom) for x in range(left, right + 1)] + \
+                 [(left, y) for y in range(top, bottom + 1)] + \
+                 [(right, y) for y in range(top, bottom + 1)]
+        border_fill = sum(p in members for p in border) / len(border)
+        inside = [(x, y) for x in range(left + 2, right - 1) for y in range(top + 2, bottom - 1)]
+        inside_fill = sum(p in members for p in inside) / len(inside) if inside else 0.0
+        if border_fill > 0.85 and inside_fill < 0.08:
+            boxes.append((left, top, w, h))
+    return boxes
+
+
+# ---------------------------------------------------------------- XSession
+
+
+class XSession:
+    """One connection to the display named by $DISPLAY, shared by all tests."""
+
+    def __init__(self):
+        self.display = xdisplay.Display()
+        self.screen = self.display.screen()
+        self.root = self.screen.root
+        self._atoms = {}
+        self._have_xres = self.display.has_extension("X-Resource")
+        if not self.display.has_extension("XTEST"):
+            raise RuntimeError("the X server has no XTEST extension; input cannot be faked")
+        self._image_format = self._find_image_format()
+
+    # -- atoms and properties
+
+    def atom(self, name):
+        if name not in self._atoms:
+            self._atoms[name] = self.display.intern_atom(name)
+        return self._atoms[name]
+
+    def prop(self, window, name, kind=X.AnyPropertyType):
+        try:
+            reply = window.get_full_property(self.atom(name), kind)
+        except (xerror.BadWindow, xerror.BadDrawable, xerror.BadValue):
+            return None
+        return None if reply is None else reply.value
+
+    def text_prop(self, window, name):
+        value = self.prop(window, name)
+        if value is None:
+            return None
+        if isinstance(value, bytes):
+            return value.decode("utf-8", "replace")
+        return str(value)
+
+    def title(self, window):
+        """The title that a window manager shows: _NET_WM_NAME, else WM_NAME."""
+        title = self.text_prop(window, "_NET_WM_NAME")
+        return title if title is not None else self.text_prop(window, "WM_NAME")
+
+    def set_resources(self, text):
+        """Replaces RESOURCE_MANAGER on the root window (what `xrdb -load`
+        does); None removes it. Programs read it when they connect."""
+        if text is None:
+            self.root.delete_property(self.atom("RESOURCE_MANAGER"))
+        else:
+            self.root.change_property(self.atom("RESOURCE_MANAGER"), Xatom.STRING, 8,
+                                      text.encode("utf-8"))
+        self.display.sync()
+
+    # -- windows
+
+    def client_list(self):
+        value = self.prop(self.root, "_NET_CLIENT_LIST")
+        return [self.display.create_resource_object("window", w) for w in (value or [])]
+
+    def active_window(self):
+        value = self.prop(self.root, "_NET_ACTIVE_WINDOW")
+        return value[0] if value is not None and len(value) else None
+
+    def pid_of(self, window):
+        value = self.prop(window, "_NET_WM_PID")
+        if value is not None and len(value):
+            return int(value[0])
+        if not self._have_xres:
+            return None
+        try:
+            reply = xres.query_client_ids(self.display, [{"client": window.id,
+                                                          "mask": xres.LocalClientPIDMask}])
+        except xerror.XError:
+            return None
+        for id_value in reply.ids:
+            if id_value.spec.mask & xres.LocalClientPIDMask and id_value.value:
+                return int(id_value.value[0])
+        return None
+
+    def viewable(self, window):
+        try:
+            return window.get_attributes().map_state == X.IsViewable
+        except (xerror.BadWindow, xerror.BadDrawable):
+            return False
+
+    def exists(self, window):
+        try:
+            window.get_geometry()
+            return True
+        except (xerror.BadWindow, xerror.BadDrawable):
+            return False
+
+    def frame_of(self, window):
+        """The window manager's frame around `window`: its ancestor just
+        below the root."""
+        current = window
+        while True:
+            parent = current.query_tree().parent
+            if parent is None or parent.id == self.root.id or parent.id == 0:
+                return current
+            current = parent
+
+    def root_rect(self, window):
+        """(x, y, width, height) of `window` in root coordinates."""
+        geometry = window.get_geometry()
+        origin = window.translate_coords(self.root, 0, 0)
+        return (-origin.x, -origin.y, geometry.width, geometry.height)
+
+    def title_buttons(self, window):
+        """The mapped small windows on the frame's title bar, left to right,
+        as root rectangles. With the title layout NLIMC the last three are
+        iconify, maximise and close."""
+        frame = self.frame_of(window)
+        fx, fy, fw, _ = self.root_rect(frame)
+        found = []
+
+        def walk(w):
+            for child in w.query_tree().children:
+                if not self.viewable(child):
+                    continue
+                x, y, cw, ch = self.root_rect(child)
+                if (y < self.root_rect(window)[1] and 8 <= cw <= 40 and 8 <= ch <= 40
+                        and x > fx + fw // 2):
+                    found.append((x, y, cw, ch))
+                walk(child)
+
+        walk(frame)
+        return sorted(set(found))
+
+    # -- window-manager requests (what a pager or a taskbar sends)
+
+    def _to_root(self, window, kind, data):
+        message = xevent.ClientMessage(window=window, client_type=self.atom(kind),
+                                       data=(32, (list(data) + [0] * 5)[:5]))
+        self.root.send_event(message, event_mask=X.SubstructureRedirectMask
+                             | X.SubstructureNotifyMask)
+        self.display.sync()
+
+    def request_close(self, window):
+        self._to_root(window, "_NET_CLOSE_WINDOW", [X.CurrentTime, 2])
+
+    def send_delete_window(self, window):
+        """WM_DELETE_WINDOW, straight to the window: what the window manager
+        sends when the user clicks the close box."""
+        message = xevent.ClientMessage(
+            window=window, client_type=self.atom("WM_PROTOCOLS"),
+            data=(32, [self.atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
+        window.send_event(message, event_mask=0)
+        self.display.sync()
+
+    def set_maximized(self, window, on):
+        self._to_root(window, "_NET_WM_STATE",
+                      [1 if on else 0, self.atom("_NET_WM_STATE_MAXIMIZED_VERT"),
+                       self.atom("_NET_WM_STATE_MAXIMIZED_HORZ"), 2])
+
+    def iconify(self, window):
+        self._to_root(window, "WM_CHANGE_STATE", [3])  # IconicState
+
+    def activate(self, window):
+        self._to_root(window, "_NET_ACTIVE_WINDOW", [2, X.CurrentTime, 0])
+
+    def resize(self, window, width, height):
+        flags = 1 | (1 << 10) | (1 << 11) | (2 << 12)  # north-west gravity, w, h, from a pager
+        self._to_root(window, "_NET_MOVERESIZE_WINDOW", [flags, 0, 0, width, height])
+
+    def wm_state(self, window):
+        value = self.prop(window, "WM_STATE")
+        return int(value[0]) if value is not None and len(value) else None
+
+    def net_wm_state(self, window):
+        value = self.prop(window, "_NET_WM_STATE")
+        names = set()
+        for atom in value or []:
+            names.add(self.display.get_atom_name(atom))
+        return names
+
+    # -- pixels
+
+    def _find_image_format(self):
+        depth = self.screen.root_depth
+        for fmt in self.display.display.info.pixmap_formats:
+            if fmt.depth == depth:
+                bpp, pad = fmt.bits_per_pixel, fmt.scanline_pad
+                break
+        else:
+            raise RuntimeError("no pixmap format for depth %d" % depth)
+        visual = next(v for d in self.screen.allowed_depths if d.depth == depth
+                      for v in d.visuals if v.visual_id == self.screen.root_visual)
+        if depth != 24 or bpp not in (24, 32) or visual.red_mask != 0xFF0000 \
+                or visual.green_mask != 0x00FF00 or visual.blue_mask != 0x0000FF:
+            raise RuntimeError("the tests need a 24-bit TrueColor screen (Xvfb -screen 0 WxHx24)")
+        lsb = self.display.display.info.image_byte_order == X.LSBFirst
+        return bpp, pad, lsb
+
+    def grab(self, x, y, w, h):
+        """The screen's pixels in a root rectangle, as the user sees them."""
+        bpp, pad, lsb = self._image_format
+        reply = self.root.get_image(x, y, w, h, X.ZPixmap, 0xFFFFFFFF)
+        data = reply.data
+        step = bpp // 8
+        stride = ((w * bpp + pad - 1) // pad) * pad // 8
+        if stride != w * step:
+            data = b"".join(data[r * stride:r * stride + w * step] for r in range(h))
+        rgb = bytearray(w * h * 3)
+        if step == 4:
+            r, g, b = (2, 1, 0) if lsb else (1, 2, 3)
+            rgb[0::3] = data[r::4]
+            rgb[1::3] = data[g::4]
+            rgb[2::3] = data[b::4]
+        else:
+            r, g, b = (2, 1, 0) if lsb else (0, 1, 2)
+            rgb[0::3] = data[r::3]
+            rgb[1::3] = data[g::3]
+            rgb[2::3] = data[b::3]
+        return Image(w, h, rgb)
+
+    def grab_screen(self):
+        return self.grab(0, 0, self.screen.width_in_pixels, self.screen.height_in_pixels)
+
+    # -- input
+
+    def _keycode(self, keysym):
+        codes = list(self.display.keysym_to_keycodes(keysym))
+        if not codes:
+            raise ValueError("no key produces keysym 0x%x" % keysym)
+        # Prefer a key that gives the keysym without Shift.
+        codes.sort(key=lambda c: c[1])
+        return codes[0]
+
+    def key(self, spec):
+        """Presses and releases one key. `spec` is a keysym name with optional
+        prefixes S- (Shift), C- (Control) and A- (Alt), as in "S-Tab",
+        "A-c", "A-F4"; a capital letter adds Shift by itself."""
+        modifiers = []
+        while len(spec) > 2 and spec[1] == "-" and spec[0] in "SCA":
+            modifiers.append({"S": "Shift_L", "C": "Control_L", "A": "Alt_L"}[spec[0]])
+            spec = spec[2:]
+        keysym = XK.string_to_keysym(spec)
+        if keysym == X.NoSymbol:
+            raise ValueError("unknown key %r" % spec)
+        code, index = self._keycode(keysym)
+        if index % 2 == 1 and "Shift_L" not in modifiers:
+            modifiers.append("Shift_L")
+        mod_codes = [self._keycode(XK.string_to_keysym(m))[0] for m in modifiers]
+        for mc in mod_codes:
+            xtest.fake_input(self.display, X.KeyPress, mc)
+        xtest.fake_input(self.display, X.KeyPress, code)
+        xtest.fake_input(self.display, X.KeyRelease, code)
+        for mc in reversed(mod_codes):
+            xtest.fake_input(self.display, X.KeyRelease, mc)
+        self.display.sync()
+
+    def move(self, x, y):
+        xtest.fake_input(self.display, X.MotionNotify, x=x, y=y)
+        self.display.sync()
+
+    def press(self, button=1):
+        xtest.fake_input(self.display, X.ButtonPress, button)
+        self.display.sync()
+
+    def release(self, button=1):
+        xtest.fake_input(self.display, X.ButtonRelease, button)
+        self.display.sync()
+
+    def click(self, x, y, button=1):
+        self.move(x, y)
+        self.press(button)
+        self.release(button)
+
+
+_session = None
+
+
+def session():
+    global _session
+    if _session is None:
+        _session = XSession()
+    return _session
+
+
+# ---------------------------------------------------------------- Layout
+
+
+def scale(value, t):
+    """value * t / 12 rounded half away from zero, as the window scales its
+    layout when its font measures t pixels instead of 12."""
+    q, r = divmod(abs(value) * t, 12)
+    n = q + (1 if 2 * r >= 12 else 0)
+    return n if value >= 0 else -n
+
+
+class Rect:
+    def __init__(self, left, top, width, height):
+        self.left, self.top, self.width, self.height = left, top, width, height
+
+    @property
+    def right(self):
+        return self.left + self.width
+
+    @property
+    def bottom(self):
+        return self.top + self.height
+
+    @property
+    def centre(self):
+        return (self.left + self.width // 2, self.top + self.height // 2)
+
+    def inset(self, d):
+        return Rect(self.left + d, self.top + d, self.width - 2 * d, self.height - 2 * d)
+
+    def scaled(self, t):
+        left, top = scale(self.left, t), scale(self.top, t)
+        return Rect(left, top, scale(self.right, t) - left, scale(self.bottom, t) - top)
+
+    def __repr__(self):
+        return "Rect(%d, %d, %d, %d)" % (self.left, self.top, self.width, self.height)
+
+
+BUTTON_FACE = (212, 208, 200)
+BLACK = (0, 0, 0)
+WHITE = (255, 255, 255)
+
+CLIENT_SIZE = (692, 249)
+
+
+class Lamp:
+    def __init__(self, name, box, lit, dark):
+        self.name, self.box, self.lit, self.dark = name, box, lit, dark
+
+    def circle(self, t=12):
+        """The circle's bounding rectangle (right and bottom exclusive) for a
+        1-pixel pen in the lamp's box, scaled for a font of t pixels."""
+        box = self.box.scaled(t)
+        w, h = box.width, box.height
+        s = min(w, h)
+        return Rect(box.left + (w - s) // 2, box.top + (h - s) // 2, s, s)
+
+    def samples(self, t=12):
+        """The centre and four points well inside the circle."""
+        c = self.circle(t)
+        cx, cy = c.left + c.width // 2, c.top + c.height // 2
+        d = c.width // 4
+        return [(cx, cy), (cx - d, cy), (cx + d, cy), (cx, cy - d), (cx, cy + d)]
+
+
+LAMPS = [
+    Lamp("blue", Rect(16, 16, 129, 113), (0, 0, 255), (0, 0, 68)),
+    Lamp("yellow", Rect(144, 16, 129, 113), (255, 255, 0), (85, 85, 0)),
+    Lamp("red", Rect(272, 16, 129, 113), (255, 0, 0), (102, 0, 0)),
+]
+
+# The focusable controls in tab order, with their places at 96 dpi.
+CONTROLS = [
+    ("青", Rect(432, 56, 57, 33)),
+    ("黄", Rect(432, 96, 57, 33)),
+    ("赤", Rect(432, 136, 57, 33)),
+    ("リセット", Rect(416, 8, 89, 41)),
+    ("閉じる", Rect(528, 136, 137, 49)),
+    ("連続", Rect(416, 176, 89, 41)),
+    ("scroll bar", Rect(32, 168, 353, 25)),
+    ("自動：開始", Rect(528, 8, 137, 49)),
+    ("自動：終了", Rect(528, 64, 137, 49)),
+]
+CONTROL = dict(CONTROLS)
+TAB_ORDER = [name for name, _ in CONTROLS]
+
+LABELS = {
+    "速い": Rect(16, 200, 47, 24),
+    "遅い": Rect(360, 200, 47, 24),
+    "Label3": Rect(256, 203, 65, 24),
+    "ただ今の速さ(msec)": Rect(88, 208, 163, 19),
+    "credit": Rect(536, 224, 106, 12),
+}
+
+# Where the readout can grow to: from its left edge up to the label "遅い".
+READOUT_AREA = Rect(256, 200, 100, 30)
+
+
+def signal_state(image, origin=(0, 0), t=12):
+    """Which lamp `image` shows lit: "none", "blue", "yellow" or "red", or a
+    description of anything else (two lit, a colour that is neither)."""
+    states = []
+    for lamp in LAMPS:
+        colours = {image.pixel(x - origin[0], y - origin[1]) for x, y in lamp.samples(t)}
+        if colours == {lamp.lit}:
+            states.append("lit")
+        elif colours == {lamp.dark}:
+            states.append("dark")
+        else:
+            states.append("shows " + "/".join(str(c) for c in sorted(colours)))
+    lit = [lamp.name for lamp, s in zip(LAMPS, states) if s == "lit"]
+    if all(s in ("lit", "dark") for s in states) and len(lit) <= 1:
+        return lit[0] if lit else "none"
+    return "; ".join("%s %s" % (lamp.name, s) for lamp, s in zip(LAMPS, states))
+
+
+# ---------------------------------------------------------------- App
+
+
+def binary_path():
+    path = os.environ.get("SHINGO_BIN") or os.path.join(HERE, "..", "..", "build", "shingo")
+    return os.path.abspath(path)
+
+
+class App:
+    """One run of the program under test."""
+
+    def __init__(self, x, binary=None, t=12):
+        self.x = x
+        self.binary = binary or binary_path()
+        self.t = t  # the font height the layout is scaled for
+        self.proc = None
+        self.window = None
+        self.returncode = None
+        self._log = tempfile.TemporaryFile()
+
+    # -- life
+
+    def start(self):
+        env = dict(os.environ)
+        self.proc = subprocess.Popen([self.binary], env=env, stdin=subprocess.DEVNULL,
+                                     stdout=self._log, stderr=subprocess.STDOUT,
+                                     cwd=tempfile.gettempdir())
+        return self
+
+    @property
+    def pid(self):
+        return self.proc.pid
+
+    def output(self):
+        self._log.seek(0)
+        return self._log.read().decode("utf-8", "replace")
+
+    def windows(self):
+        """The program's managed top-level windows."""
+        return [w for w in self.x.client_list() if self.x.pid_of(w) == self.pid]
+
+    def find_window(self, title, timeout=10.0):
+        def probe():
+            if self.proc.poll() is not None:
+                return "exited"
+            for w in self.windows():
+                if self.x.title(w) == title:
+                    return w
+            return None
+        found = wait_for(probe, timeout)
+        if found == "exited" or found is None:
+            raise AssertionError("no window titled %r from the program (%s); its output:\n%s"
+                                 % (title, "it exited with status %s" % self.proc.returncode
+                                    if found == "exited" else "none appeared", self.output()))
+        return found
+
+    def wait_ready(self, timeout=10.0):
+        """Waits until the main window is mapped, active and fully painted."""
+        self.window = self.find_window("Form1", timeout)
+        if not wait_for(lambda: self.x.viewable(self.window), timeout):
+            raise AssertionError("the main window was never mapped")
+        if not wait_for(lambda: self.x.active_window() == self.window.id, timeout):
+            raise AssertionError("the main window never became active")
+        self.settle(timeout)
+        return self
+
+    def wait_exit(self, timeout=5.0):
+        try:
+            self.returncode = self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            return None
+        return self.returncode
+
+    def kill(self):
+        if self.proc is not None and self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait(5)
+        self._log.close()
+
+    # -- geometry
+
+    def origin(self):
+        """The client area's top-left corner in root coordinates."""
+        o = self.window.translate_coords(self.x.root, 0, 0)
+        return (-o.x, -o.y)
+
+    def client_size(self):
+        g = self.window.get_geometry()
+        return (g.width, g.height)
+
+    # -- pixels
+
+    def grab(self, rect=None):
+        """The client area (or a client rectangle of it) as on screen."""
+        ox, oy = self.origin()
+        if rect is None:
+            w, h = self.client_size()
+            rect = Rect(0, 0, w, h)
+        return self.x.grab(ox + rect.left, oy + rect.top, rect.width, rect.height)
+
+    def pixel(self, x, y):
+        return self.grab(Rect(x, y, 1, 1)).pixel(0, 0)
+
+    def settle(self, timeout=5.0, gap=0.06):
+        """Waits until the client area shows something and stops changing;
+        returns the last picture."""
+        last = [None]
+
+        def probe():
+            image = self.grab()
+            stable = image == last[0] and not image.uniform()
+            last[0] = image
+            if not stable:
+                time.sleep(gap)
+            return stable
+        wait_for(probe, timeout, interval=0)
+        return last[0]
+
+    def lamp_area(self):
+        return Rect(16, 16, 385, 113).scaled(self.t)
+
+    def signal(self):
+        area = self.lamp_area()
+        return signal_state(self.grab(area), (area.left, area.top), self.t)
+
+    def wait_signal(self, expected, timeout=3.0):
+        """Polls the lamps until they show `expected`; returns what they
+        showed last, for the caller to compare."""
+        last = [None]
+
+        def probe():
+            last[0] = self.signal()
+            return last[0] == expected
+        wait_for(probe, timeout)
+        return last[0]
+
+    def changes_within(self, before, seconds, rect=None):
+        """Watches the client area (or `rect`) for `seconds`; returns the
+        first picture that differs from `before`, or None if none did."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            now = self.grab(rect)
+            if now != before:
+                return now
+            time.sleep(POLL)
+        return None
+
+    # -- input, in client coordinates
+
+    def click(self, x, y, button=1):
+        ox, oy = self.origin()
+        self.x.click(ox + x, oy + y, button)
+
+    def click_control(self, name):
+        rect = CONTROL[name].scaled(self.t)
+        self.click(*rect.centre)
+
+    def hover(self, x, y):
+        ox, oy = self.origin()
+        self.x.move(ox + x, oy + y)
+
+    def keys(self, *specs):
+        for spec in specs:
+            self.x.key(spec)
+
+    # -- failure evidence
+
+    def describe(self):
+        lines = ["pid %s" % (self.proc.pid if self.proc else None)]
+        if self.proc is not None:
+            lines.append("exit status %s" % self.proc.poll())
+        out = self.output() if not self._log.closed else ""
+        if out.strip():
+            lines.append("program output:\n" + out.strip())
+        return "\n".join(lines)
+
+
+def open_fd_numbers(pid):
+    return {int(name) for name in os.listdir("/proc/%d/fd" % pid)}
+
+
+# ---------------------------------------------------------------- DesktopCase
+
+
+def stepping_skipped():
+    return os.environ.get("SHINGO_SKIP_STEPPING") == "1"
+
+
+def needs_stepping(thing):
+    """Marks a test of stepping and automatic mode, so that a build without
+    that feature can skip them by setting SHINGO_SKIP_STEPPING=1."""
+    return unittest.skipIf(stepping_skipped(),
+                           "stepping and automatic mode are switched off for this run "
+                           "(SHINGO_SKIP_STEPPING=1)")(thing)
+
+
+class DesktopCase(unittest.TestCase):
+    """Base class: launches the program and leaves nothing running."""
+
+    maxDiff = None
+
+    def setUp(self):
+        self.x = session()
+        self.apps = []
+
+    def tearDown(self):
+        for app in self.apps:
+            app.kill()
+
+    def launch(self, ready=True, t=12):
+        app = App(self.x, t=t).start()
+        self.apps.append(app)
+        if ready:
+            app.wait_ready()
+        return app
+
+    def save_evidence(self, label):
+        """Saves the whole screen as a PNG and returns its path; called by the
+        runner when a test fails, while the program is still on screen."""
+        name = re.sub(r"[^A-Za-z0-9_.-]+", "_", label).strip("_")[:150]
+        path = os.path.join(ARTIFACTS, name + ".png")
+        self.x.grab_screen().save_png(path)
+        return path
+
+    def evidence_text(self):
+        return "\n".join(app.describe() for app in self.apps)
+
+    # -- assertions used throughout
+
+    def assertSignal(self, app, expected, timeout=3.0, what=""):
+        seen = app.wait_signal(expected, timeout)
+        self.assertEqual(seen, expected, "lamps %s" % what if what else "lamps")
+
+    def assertExitsCleanly(self, app, timeout=5.0, what="the program"):
+        status = app.wait_exit(timeout)
+        self.assertIsNotNone(status, "%s is still running %.0f s after the close request"
+                             % (what, timeout))
+        self.assertEqual(status, 0, "%s ended with status %s; output:\n%s"
+                         % (what, status, app.output()))

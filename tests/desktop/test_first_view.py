@@ -1,0 +1,145 @@
+"""What the window shows before the user does anything."""
+
+import subprocess
+
+from harness import (BLACK, BUTTON_FACE, CLIENT_SIZE, CONTROL, LABELS, LAMPS, READOUT_AREA,
+                     WHITE, DesktopCase, hollow_boxes, wait_for)
+
+# WM_NORMAL_HINTS flags: a program that insists on its own place sets one of
+# these, and the window manager then puts the window there.
+US_POSITION, P_POSITION = 1, 4
+
+# Where each caption is drawn: the control's face less the bevel and the
+# dotted focus frame, or the label's box.
+CAPTIONS = [(name, CONTROL[name].inset(6)) for name in
+            ("青", "黄", "赤", "リセット", "閉じる", "連続", "自動：開始", "自動：終了")] + [
+    ("速い", LABELS["速い"]),
+    ("遅い", LABELS["遅い"]),
+    ("ただ今の速さ(msec)", LABELS["ただ今の速さ(msec)"]),
+    ("Label3", LABELS["Label3"]),
+]
+
+
+def japanese_font_note():
+    """What fontconfig makes of the window's face, for failure messages: a
+    caption drawn in boxes usually means no Japanese font is installed."""
+    try:
+        out = subprocess.run(["fc-match", "-f", "%{family} (lang %{lang})", "ＭＳ Ｐゴシック"],
+                             capture_output=True, text=True, timeout=10).stdout
+    except (OSError, subprocess.SubprocessError) as error:
+        return "fc-match failed: %s" % error
+    has_ja = "|ja|" in "|" + out.split("(lang ")[-1].rstrip(")") + "|"
+    return "fc-match resolves the window's face to %s%s" % (
+        out.split(" (lang")[0], "" if has_ja else ", which does not cover Japanese")
+
+
+class FirstView(DesktopCase):
+
+    def test_title_size_and_placement(self):
+        app = self.launch()
+        self.assertEqual(self.x.title(app.window), "Form1")
+        self.assertEqual(app.client_size(), CLIENT_SIZE, "client area at 96 dpi")
+        hints = self.x.prop(app.window, "WM_NORMAL_HINTS")
+        flags = hints[0] if hints is not None and len(hints) else 0
+        self.assertFalse(flags & (US_POSITION | P_POSITION),
+                         "the window asks for a place of its own instead of the window "
+                         "manager's default placement (WM_NORMAL_HINTS flags 0x%x)" % flags)
+        frame = self.x.root_rect(self.x.frame_of(app.window))
+        self.assertNotEqual(frame[:2], (223, 217), "placed at the design-time position")
+
+    def test_lamps_start_dark_inside_black_outlines(self):
+        app = self.launch()
+        image = app.grab()
+        for lamp in LAMPS:
+            c = lamp.circle()
+            cx = c.left + c.width // 2
+            cy = c.top + c.height // 2
+            with self.subTest(lamp=lamp.name):
+                for x, y in lamp.samples():
+                    self.assertEqual(image.pixel(x, y), lamp.dark, "fill at (%d, %d)" % (x, y))
+                # The outline touches the box's top and bottom and sits 8 px
+                # in from its sides; just outside it the background shows.
+                for inside, outside in [((cx, c.top), (cx, c.top - 1)),
+                                        ((cx, c.bottom - 1), (cx, c.bottom)),
+                                        ((c.left, cy), (c.left - 1, cy)),
+                                        ((c.right - 1, cy), (c.right, cy))]:
+                    self.assertEqual(image.pixel(*inside), BLACK, "outline at %s" % (inside,))
+                    self.assertEqual(image.pixel(*outside), BUTTON_FACE,
+                                     "outside the outline at %s" % (outside,))
+                box = lamp.box
+                for corner in [(box.left + 1, box.top + 1), (box.right - 2, box.top + 1),
+                               (box.left + 1, box.bottom - 2), (box.right - 2, box.bottom - 2)]:
+                    self.assertEqual(image.pixel(*corner), BUTTON_FACE,
+                                     "corner of the lamp's box at %s" % (corner,))
+
+    def test_no_lamp_is_ever_seen_white(self):
+        # From the moment the window is mapped until it settles, the lamps
+        # show their dark colours or nothing of theirs yet, never the white
+        # that a lamp has before the window darkens it.
+        app = self.launch(ready=False)
+        window = app.find_window("Form1")
+        seen = set()
+
+        def probe():
+            if not self.x.viewable(window):
+                return False
+            app.window = window
+            area = app.lamp_area()
+            image = app.grab(area)
+            for lamp in LAMPS:
+                seen.add((lamp.name, image.pixel(lamp.samples()[0][0] - area.left,
+                                                  lamp.samples()[0][1] - area.top)))
+            return all((lamp.name, lamp.dark) in seen for lamp in LAMPS)
+
+        wait_for(probe, 5, interval=0.005)
+        white = sorted(name for name, colour in seen if colour == WHITE)
+        self.assertEqual(white, [], "lamps seen white while the window was first painted")
+        for lamp in LAMPS:
+            self.assertIn((lamp.name, lamp.dark), seen)
+
+    def test_background_is_button_face(self):
+        app = self.launch()
+        image = app.grab()
+        # Open ground between and around the components.
+        points = [(2, 2), (8, 140), (410, 60), (412, 150), (510, 120), (520, 200),
+                  (680, 10), (689, 246), (2, 246), (300, 150), (144, 72), (272, 72)]
+        for point in points:
+            with self.subTest(point=point):
+                self.assertEqual(image.pixel(*point), BUTTON_FACE)
+
+    def test_captions_are_drawn_with_real_glyphs(self):
+        app = self.launch()
+        image = app.grab()
+        note = japanese_font_note()
+        for name, rect in CAPTIONS:
+            with self.subTest(caption=name):
+                ink = image.crop(rect.left, rect.top, rect.width, rect.height).ink()
+                self.assertGreaterEqual(len(ink), 25, "caption %r has (almost) no text pixels; %s"
+                                        % (name, note))
+                ys = [y for _, y in ink]
+                self.assertGreaterEqual(max(ys) - min(ys), 8, "caption %r is not text-high" % name)
+                self.assertEqual(hollow_boxes(ink), [],
+                                 "caption %r shows empty boxes where glyphs should be; %s"
+                                 % (name, note))
+
+    def test_readout_shows_its_layout_caption_at_its_place(self):
+        app = self.launch()
+        area = READOUT_AREA
+        ink = app.grab(area).ink()
+        self.assertTrue(ink, "no readout text right of 'ただ今の速さ(msec)'")
+        xs = [x + area.left for x, _ in ink]
+        ys = [y + area.top for _, y in ink]
+        self.assertIn(min(xs), range(256, 261), "readout's left edge")
+        self.assertGreaterEqual(min(ys), 203, "readout's top")
+        # "Label3" in the 24-pixel font is several letters wide, far wider
+        # than any one number would be.
+        self.assertGreaterEqual(max(xs) - min(xs), 40, "readout text is too narrow for 'Label3'")
+
+    def test_close_button_shows_its_green_sign(self):
+        app = self.launch()
+        rect = CONTROL["閉じる"].inset(3)
+        image = app.grab(rect)
+        left_half = [image.pixel(x, y) for x in range(rect.width // 2) for y in range(rect.height)]
+        green = [p for p in left_half if p[1] > p[0] + 40 and p[1] > p[2] + 40]
+        self.assertTrue(green, "no green pixel in the left half of the close button: "
+                        "its door picture is missing")
