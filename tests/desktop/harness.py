@@ -771,7 +771,13 @@ class DesktopCase(unittest.TestCase):
         for app in self.apps:
             app.kill()
 
-    def launch(self, ready=True, t=12):
+    def launch(self, ready=True, t=12, alone=True):
+        """Starts the program; with `alone`, first ends any that an earlier
+        case of the same test left running (kept until now so that a failed
+        case is still on screen when its evidence is saved)."""
+        if alone:
+            for earlier in self.apps:
+                earlier.kill()
         app = App(self.x, t=t).start()
         self.apps.append(app)
         if ready:

@@ -1,0 +1,100 @@
+"""The keyboard: focus order, keys that click buttons, keys that do nothing."""
+
+from harness import CONTROL, TAB_ORDER, DesktopCase, wait_for
+
+# Keys typed right after start (focus on 青) and the lamp lit afterwards.
+# Space and Enter click the focused button; Tab, Shift+Tab and the arrow
+# keys move the focus, wrapping at both ends of the nine controls.
+KEY_PRESSES = [
+    (["Return"], "blue"),
+    (["space"], "blue"),
+    (["Tab", "space"], "yellow"),
+    (["Tab", "Tab", "Return"], "red"),
+    (["Tab"] * 9 + ["Return"], "blue"),
+    (["S-Tab"] * 7 + ["space"], "red"),
+    (["S-Tab"] * 9 + ["space"], "blue"),
+    (["Tab"] * 11 + ["space"], "red"),
+    (["Right", "space"], "yellow"),
+    (["Down", "Down", "Return"], "red"),
+    (["Right", "Left", "space"], "blue"),
+    (["Tab", "Up", "space"], "blue"),
+    (["Left", "Right", "Return"], "blue"),
+    (["Return", "Tab", "Tab", "Tab", "space"], "none"),
+    (["Return", "Right", "Down", "Right", "Return"], "none"),
+]
+
+# Focus walks from 青, key by key, with the control that has the focus after
+# each key.
+FOCUS_WALKS = {
+    "Tab": [("Tab", name) for name in TAB_ORDER[1:] + TAB_ORDER[:1]],
+    "Shift+Tab": [("S-Tab", name) for name in reversed(TAB_ORDER)],
+    "arrows": [("Right", "黄"), ("Down", "赤"), ("Down", "リセット"), ("Right", "閉じる"),
+               ("Right", "連続"), ("Left", "閉じる"), ("Up", "リセット"), ("Right", "閉じる"),
+               ("Right", "連続"), ("Down", "scroll bar"), ("Tab", "自動：開始"),
+               ("Right", "自動：終了"), ("Down", "青"), ("Up", "自動：終了"), ("Left", "自動：開始"),
+               ("Up", "scroll bar")],
+}
+
+
+def changed_controls(app, before, timeout=1.5):
+    """Waits for the window to change from `before` and settle; returns the
+    names of the focusable controls whose pixels changed."""
+    wait_for(lambda: app.grab() != before, timeout)
+    after = app.settle()
+    changed = []
+    for name, rect in CONTROL.items():
+        if before.crop(rect.left, rect.top, rect.width, rect.height) != \
+                after.crop(rect.left, rect.top, rect.width, rect.height):
+            changed.append(name)
+    return set(changed), after
+
+
+class Keyboard(DesktopCase):
+
+    def test_keys_click_the_focused_button(self):
+        for keys, expected in KEY_PRESSES:
+            with self.subTest(keys=" ".join(keys)):
+                app = self.launch()
+                app.keys(*keys)
+                self.assertSignal(app, expected)
+                self.assertIsNone(app.proc.poll(), "the program ended")
+
+    def test_focus_walks(self):
+        # The focused control is the one that changes looks as the focus
+        # arrives; the one it left changes back.
+        for walk, steps in FOCUS_WALKS.items():
+            with self.subTest(walk=walk):
+                app = self.launch()
+                before = app.grab()
+                focus = "青"
+                for number, (key, expected) in enumerate(steps, 1):
+                    app.keys(key)
+                    changed, before = changed_controls(app, before)
+                    self.assertEqual(changed, {focus, expected},
+                                     "controls redrawn by %s #%d, from %s (expected focus on %s)"
+                                     % (key, number, focus, expected))
+                    focus = expected
+
+    def test_escape_changes_nothing(self):
+        app = self.launch()
+        before = app.settle()
+        app.keys("Escape")
+        after = app.changes_within(before, 0.5)
+        self.assertIsNone(after, "Esc changed the window: %s"
+                          % (after and before.differing_pixels(after)))
+        self.assertIsNone(app.proc.poll(), "Esc ended the program")
+        app.keys("Return")
+        self.assertSignal(app, "blue", what="after Esc then Enter (focus still on 青)")
+
+    def test_enter_on_the_scroll_bar_changes_nothing(self):
+        app = self.launch()
+        initial = app.grab(CONTROL["scroll bar"])
+        app.keys(*["Tab"] * 6)
+        wait_for(lambda: app.grab(CONTROL["scroll bar"]) != initial, 1.5)
+        before = app.settle()
+        app.keys("Return")
+        after = app.changes_within(before, 0.5)
+        self.assertIsNone(after, "Enter on the scroll bar changed the window: %s"
+                          % (after and before.differing_pixels(after)))
+        app.keys(*["S-Tab"] * 6 + ["space"])
+        self.assertSignal(app, "blue", what="after going back from the scroll bar to 青")
