@@ -331,6 +331,21 @@ class XSession:
         flags = 1 | (1 << 10) | (1 << 11) | (2 << 12)  # north-west gravity, w, h, from a pager
         self._to_root(window, "_NET_MOVERESIZE_WINDOW", [flags, 0, 0, width, height])
 
+    def size_hints_text(self, window):
+        """The window's WM_NORMAL_HINTS limits in words, for failure messages."""
+        try:
+            hints = window.get_wm_normal_hints()
+        except xerror.XError:
+            return "no WM_NORMAL_HINTS"
+        if hints is None:
+            return "no WM_NORMAL_HINTS"
+        parts = []
+        if hints.flags & 16:  # PMinSize
+            parts.append("minimum %dx%d" % (hints.min_width, hints.min_height))
+        if hints.flags & 32:  # PMaxSize
+            parts.append("maximum %dx%d" % (hints.max_width, hints.max_height))
+        return "WM_NORMAL_HINTS " + (", ".join(parts) if parts else "without size limits")
+
     def wm_state(self, window):
         value = self.prop(window, "WM_STATE")
         return int(value[0]) if value is not None and len(value) else None
