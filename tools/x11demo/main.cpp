@@ -4,6 +4,8 @@
 // can be checked from the log. Options:
 //   --quit-after MS   quit from a timer after MS milliseconds
 //   --ticks N         log N ticks of a 100 ms timer with their lateness, then quit
+//   --stall           with --ticks: the third tick blocks the loop for 350 ms;
+//                     the missed ticks must come as one, not as a burst
 //   --box-after MS    open a message box from a timer tick after MS milliseconds
 //   --emfile          check that startTimer returns null without descriptors
 //   --self-destroy    a timer that destroys itself and another one in its tick
@@ -12,6 +14,7 @@
 #include <sys/resource.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -215,13 +218,18 @@ int run(int argc, char** argv) {
     int tickCount = 0;
     double start = nowMs();
     double worst = 0;
+    const bool stall = hasArg(argc, argv, "--stall");
     if (int n = argValue(argc, argv, "--ticks", 0); n > 0) {
-        ticker = backend->startTimer(100, [&, n] {
+        ticker = backend->startTimer(100, [&, n, stall] {
             ++tickCount;
-            double late = nowMs() - (start + 100.0 * tickCount);
-            if (late > worst) worst = late;
-            std::printf("tick %d late %.2f ms\n", tickCount, late);
+            const double at = nowMs() - start;
+            std::printf("tick %d at %.2f ms\n", tickCount, at);
             std::fflush(stdout);
+            if (!stall) worst = std::max(worst, at - 100.0 * tickCount);
+            if (stall && tickCount == 3) {
+                timespec pause{0, 350'000'000};
+                nanosleep(&pause, nullptr);
+            }
             if (tickCount == n) backend->quit();
         });
     }
@@ -243,14 +251,16 @@ int run(int argc, char** argv) {
     std::unique_ptr<SystemTimer> selfB;
     int selfTicksB = 0;
     if (hasArg(argc, argv, "--self-destroy")) {
-        selfB = backend->startTimer(50, [&] {
-            ++selfTicksB;
-            std::printf("selfB tick (must never appear)\n");
-        });
+        // A is registered with FLTK first, so when both are due in the same
+        // pass A runs first and B, destroyed by it, must stay silent.
         selfA = backend->startTimer(50, [&] {
             std::printf("selfA tick: destroying B and itself\n");
             selfB.reset();
             selfA.reset();
+        });
+        selfB = backend->startTimer(50, [&] {
+            ++selfTicksB;
+            std::printf("selfB tick (must never appear)\n");
         });
         quitTimer = backend->startTimer(400, [&] { backend->quit(); });
     }

@@ -8,6 +8,8 @@
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 
+#include "classlib/backends/x11/EllipseSpans.h"
+
 namespace classlib::x11 {
 namespace {
 
@@ -22,16 +24,20 @@ void fillRectangle(const Rect& r) {
                    static_cast<unsigned>(r.height()));
 }
 
-// A filled ellipse covering exactly the pixels of `r` whose centres lie
-// inside the ellipse inscribed in it. The X protocol defines a filled arc
-// this way (the path runs along the rectangle's edges and a pixel is drawn
-// when its centre is inside), so XFillArc with the rectangle's own width and
-// height touches all four sides and never leaves it; XDrawArc, by contrast,
-// would need width-1 and height-1 and its thin-line pixels are left to the
-// server.
-void fillEllipse(const Rect& r) {
-    XFillArc(fl_display, fl_window, fl_gc, r.left, r.top, static_cast<unsigned>(r.width()),
-             static_cast<unsigned>(r.height()), 0, 360 * 64);
+// Fills a batch of runs in the current colour with one request.
+void fillSpans(const std::vector<XRectangle>& runs) {
+    if (runs.empty()) return;
+    XFillRectangles(fl_display, fl_window, fl_gc, const_cast<XRectangle*>(runs.data()),
+                    static_cast<int>(runs.size()));
+}
+
+void addRun(std::vector<XRectangle>& runs, const Rect& area, int y, int left, int right) {
+    if (y < area.top || y >= area.bottom) return;
+    left = std::max(left, area.left);
+    right = std::min(right, area.right);
+    if (left >= right) return;
+    runs.push_back(XRectangle{static_cast<short>(left), static_cast<short>(y),
+                              static_cast<unsigned short>(right - left), 1});
 }
 
 }  // namespace
@@ -63,21 +69,36 @@ void X11Canvas::fillRect(const Rect& rect, platform::Rgb colour) {
 
 void X11Canvas::ellipse(const Rect& bounds, platform::Rgb pen, int penWidth, platform::Rgb fill) {
     if (bounds.empty()) return;
-    if (penWidth <= 0) {
-        useColour(fill);
-        fillEllipse(bounds);
-        return;
-    }
     // The outline is the ring between the ellipse of the bounds and the one
     // inset by the pen width, so it lies inside the bounds like a Windows
-    // inside-frame pen: fill the outer one with the pen colour, then the
-    // inner one with the brush.
+    // inside-frame pen, and the brush fills the inner ellipse. The two are
+    // drawn as disjoint runs, so no pixel is painted twice.
+    const Rect area = client_.inflated(1);
+    const std::vector<Span> outer = ellipseSpans(bounds);
+    const std::vector<Span> inner =
+        penWidth > 0 ? ellipseSpans(bounds.inflated(-penWidth)) : std::vector<Span>{};
+    std::vector<XRectangle> penRuns;
+    std::vector<XRectangle> fillRuns;
+    std::size_t k = 0;
+    for (const Span& o : outer) {
+        if (penWidth <= 0) {
+            addRun(fillRuns, area, o.y, o.left, o.right);
+            continue;
+        }
+        while (k < inner.size() && inner[k].y < o.y) ++k;
+        if (k < inner.size() && inner[k].y == o.y) {
+            const Span& i = inner[k];
+            addRun(penRuns, area, o.y, o.left, i.left);
+            addRun(fillRuns, area, o.y, i.left, i.right);
+            addRun(penRuns, area, o.y, i.right, o.right);
+        } else {
+            addRun(penRuns, area, o.y, o.left, o.right);
+        }
+    }
     useColour(pen);
-    fillEllipse(bounds);
-    const Rect inner = bounds.inflated(-penWidth);
-    if (inner.empty()) return;
+    fillSpans(penRuns);
     useColour(fill);
-    fillEllipse(inner);
+    fillSpans(fillRuns);
 }
 
 void X11Canvas::line(platform::Point from, platform::Point to, platform::Rgb colour) {

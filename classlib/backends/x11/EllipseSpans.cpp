@@ -1,0 +1,49 @@
+#include "classlib/backends/x11/EllipseSpans.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace classlib::x11 {
+namespace {
+
+// Largest s with s*s <= n; exact for all 64-bit n the callers produce.
+std::uint64_t isqrt(std::uint64_t n) {
+    auto s = static_cast<std::uint64_t>(std::sqrt(static_cast<long double>(n)));
+    while (s > 0 && s * s > n) --s;
+    while ((s + 1) * (s + 1) <= n) ++s;
+    return s;
+}
+
+}  // namespace
+
+std::vector<Span> ellipseSpans(const platform::Rect& bounds) {
+    std::vector<Span> spans;
+    if (bounds.empty()) return spans;
+    // X coordinates are 16 bits wide; larger ellipses cannot be drawn.
+    constexpr int limit = 32767;
+    const std::int64_t w = std::min(bounds.width(), limit);
+    const std::int64_t h = std::min(bounds.height(), limit);
+    spans.reserve(static_cast<std::size_t>(h));
+    // In doubled coordinates relative to the centre, the pixel (left+i,
+    // top+j) has its centre at X = 2i+1-w, Y = 2j+1-h, and lies inside the
+    // ellipse when X²h² + Y²w² <= w²h². Integers only, so no rounding can
+    // make the two halves differ.
+    const std::int64_t w2 = w * w;
+    const std::int64_t h2 = h * h;
+    for (std::int64_t j = 0; j < h; ++j) {
+        const std::int64_t y = 2 * j + 1 - h;
+        const std::int64_t room = w2 * (h2 - y * y);  // X² h² <= room
+        if (room < 0) continue;
+        const std::uint64_t maxX = isqrt(static_cast<std::uint64_t>(room / h2));
+        // |2i+1-w| <= maxX  <=>  i >= (w-1-maxX)/2, rounded up.
+        const std::int64_t lowest = w - 1 - static_cast<std::int64_t>(maxX);
+        const std::int64_t i = lowest <= 0 ? 0 : (lowest + 1) / 2;
+        if (2 * i > w - 1) continue;  // no pixel centre in this row
+        spans.push_back(Span{bounds.top + static_cast<int>(j), bounds.left + static_cast<int>(i),
+                             bounds.left + static_cast<int>(w - i)});
+    }
+    return spans;
+}
+
+}  // namespace classlib::x11

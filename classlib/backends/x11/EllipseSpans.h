@@ -1,0 +1,27 @@
+#pragma once
+// The pixels of an ellipse, row by row, computed here rather than by the X
+// server. X's PolyFillArc is exact in the protocol but not in practice: the
+// server's arc code (mi, used by Xvfb and Xorg alike) fills an odd-sized
+// circle one pixel short at the left and top (XFillArc(24,16,113,113)
+// covers x 25..136, not 24..136), and no choice of arguments gives a 113 px
+// disc. Horizontal runs drawn as rectangles are exact on every server.
+
+#include <vector>
+
+#include "classlib/platform/Geometry.h"
+
+namespace classlib::x11 {
+
+// The run of pixels [left, right) of one row y.
+struct Span {
+    int y = 0;
+    int left = 0;
+    int right = 0;
+};
+
+// The pixels whose centres lie inside (or on) the ellipse inscribed in
+// `bounds` (right/bottom exclusive): every row of the bounds that has any,
+// top to bottom. The result is symmetric and touches all four sides.
+[[nodiscard]] std::vector<Span> ellipseSpans(const platform::Rect& bounds);
+
+}  // namespace classlib::x11
