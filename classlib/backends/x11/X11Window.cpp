@@ -30,7 +30,10 @@ public:
         // library draws every control itself, so nothing may be added to it.
         end();
         // Any size from 1x1 up, with no maximum, so the window manager
-        // offers resizing and maximising.
+        // offers resizing and maximising. Without a resizable widget FLTK
+        // would pin the size range to the size on every size() from the
+        // program; the window itself (it has no children) is that widget.
+        resizable(this);
         size_range(1, 1, 0, 0);
         // FLTK writes res_name and res_class into a 1 KiB buffer.
         xclass(std::string(className.substr(0, 255)).c_str());
