@@ -17,6 +17,7 @@ CAPTIONS = [(name, CONTROL[name].inset(6)) for name in
     ("遅い", LABELS["遅い"]),
     ("ただ今の速さ(msec)", LABELS["ただ今の速さ(msec)"]),
     ("Label3", LABELS["Label3"]),
+    ("credit", LABELS["credit"]),
 ]
 
 

@@ -305,6 +305,51 @@ class Stepping(DesktopCase):
                 self.assertTrue(by_mouse[name] == by_keys[name],
                                 "the readout for %s by mouse and by keys differ" % name)
 
+    def test_dragging_the_thumb_updates_the_readout_as_it_goes(self):
+        app = self.launch()
+        thumb = (359, 180)  # the thumb stands at the right end, by the right arrow
+        ox, oy = app.origin()
+        self.x.move(ox + thumb[0], oy + thumb[1])
+        self.x.press()
+        seen = [self.readout(app)]
+        try:
+            for x in range(thumb[0] - 20, 120, -40):
+                self.x.move(ox + x, oy + thumb[1])
+                before = seen[-1]
+                wait_for(lambda: self.readout(app) != before, 1)
+                seen.append(self.readout(app))
+        finally:
+            self.x.release()
+        distinct = len(set(seen))
+        self.assertGreaterEqual(distinct, 5, "the readout followed the thumb through only %d "
+                                "texts while it was dragged" % distinct)
+        after = app.settle()
+        self.assertTrue(after.crop(READOUT_AREA.left, READOUT_AREA.top, READOUT_AREA.width,
+                                   READOUT_AREA.height) == seen[-1],
+                        "letting the thumb go moved it again")
+
+    def test_stepping_goes_on_while_minimised(self):
+        app = self.launch()
+        t0 = self.click_at(app, "自動：開始")
+        self.x.iconify(app.window)
+        self.assertTrue(wait_for(lambda: not self.x.viewable(app.window), 2),
+                        "the window did not minimise")
+        # Stay minimised past the first tick (due 1 s after the press).
+        stayed = wait_for(lambda: time.monotonic() - t0 > 1.4 or self.x.viewable(app.window),
+                          3)
+        self.assertFalse(self.x.viewable(app.window), "the window came back by itself")
+        self.assertTrue(stayed)
+        self.x.activate(app.window)
+        self.assertTrue(wait_for(lambda: self.x.viewable(app.window), 3),
+                        "the window did not come back")
+        app.settle()
+        state, seen_at = app.signal(), time.monotonic() - t0
+        # The second tick is due at 2 s; a timer that paused while the window
+        # was minimised would bring the first one only about then.
+        self.assertLess(seen_at, 1.95, "restoring took too long to tell")
+        self.assertEqual(state, "blue", "%.2f s after 自動：開始, with the first tick due at 1 s "
+                         "while the window was minimised" % seen_at)
+
     # -- a refused timer
 
     def test_refused_timer_is_reported_and_the_window_goes_on(self):
