@@ -12,9 +12,11 @@
 //   --throw           a tick that throws; runLoop must rethrow it
 
 #include <sys/resource.h>
+#include <unistd.h>
 #include <time.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -187,14 +189,21 @@ int run(int argc, char** argv) {
         rlimit low = limit;
         low.rlim_cur = 32;
         setrlimit(RLIMIT_NOFILE, &low);
+        // Two descriptors held back and freed before anything else runs: the
+        // sanitizers need a pipe for their own checks.
+        int spare[2] = {-1, -1};
+        if (pipe(spare) != 0) return 1;
         for (int i = 0; i < 64; ++i) {
             auto t = backend->startTimer(1000, [] {});
             if (!t) {
-                std::printf("emfile: startTimer returned null after %d timers\n", i);
+                std::printf("emfile: startTimer returned null after %d timers (errno %s)\n", i,
+                            std::strerror(errno));
                 break;
             }
             timers.push_back(std::move(t));
         }
+        close(spare[0]);
+        close(spare[1]);
         timers.clear();
         setrlimit(RLIMIT_NOFILE, &limit);
         auto again = backend->startTimer(1000, [] {});
