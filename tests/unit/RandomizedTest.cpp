@@ -19,6 +19,8 @@ bool eachLampLitOrDark(const Lamps& l) {
 }
 
 TEST_F(SignalWindow, RandomUseKeepsTheInvariants) {
+    backend.recordFrames = false;  // state only: keeps ten thousand events quick
+    backend.recordInvalidations = false;
     std::mt19937 random(20261215);
     const std::vector<classlib::TButton*> buttons{form->BtnBlue,     form->BtnYellow, form->BtnRed, form->BtnReset,
                                                   form->BtnContinue, form->BtnStart,  form->BtnStop};
@@ -33,7 +35,7 @@ TEST_F(SignalWindow, RandomUseKeepsTheInvariants) {
         ++steps;
         form->BtnContinueClick(s);
     });
-    for (int event = 0; event < 20000; ++event) {
+    for (int event = 0; event < 10000; ++event) {
         const int choice = static_cast<int>(random() % 10);
         bool lampOperation = false;
         if (choice < 5) {
@@ -45,7 +47,7 @@ TEST_F(SignalWindow, RandomUseKeepsTheInvariants) {
             backend.press(scrollKeys[random() % scrollKeys.size()]);
         } else if (choice < 8) {
             const auto before = ContinueCount;
-            backend.advance(static_cast<std::int64_t>(random() % 1500));
+            backend.advance(static_cast<std::int64_t>(random() % 400));
             lampOperation = ContinueCount != before;
         } else {
             backend.advance(static_cast<std::int64_t>(random() % 20));

@@ -30,7 +30,7 @@ void HeadlessWindow::show() {
 void HeadlessWindow::invalidate(const Rect& rect) {
     const Rect r = rect.intersected({0, 0, size_.width, size_.height});
     if (r.empty()) return;
-    backend_.invalidations.push_back(r);
+    if (backend_.recordInvalidations) backend_.invalidations.push_back(r);
     pending_ = pending_.united(r);
 }
 
@@ -38,9 +38,9 @@ void HeadlessWindow::paintPending() {
     if (!shown_ || pending_.empty()) return;
     Frame frame{pending_, {}};
     pending_ = {};
-    RecordingCanvas canvas(backend_.raster_, frame.ops, frame.dirty);
+    RecordingCanvas canvas(backend_.raster_, frame.ops, frame.dirty, backend_.recordFrames);
     events_.paint(canvas, frame.dirty);
-    backend_.frames.push_back(std::move(frame));
+    if (backend_.recordFrames) backend_.frames.push_back(std::move(frame));
 }
 
 // ---- Timers ---------------------------------------------------------------

@@ -120,7 +120,10 @@ public:
     // Whether the last runLoop() ended for lack of events rather than quit().
     [[nodiscard]] bool loopRanDry() const { return loopRanDry_; }
 
-    // ---- What was seen
+    // ---- What was seen. Long runs that check only state can switch the
+    // records off; painting still happens, as it must.
+    bool recordFrames = true;
+    bool recordInvalidations = true;
     std::vector<Rect> invalidations;
     std::vector<Frame> frames;
     std::vector<MessageBoxRecord> messageBoxes;

@@ -27,17 +27,18 @@ bool InsideEllipse(const Rect& bounds, int x, int y) {
     return dx * dx + dy * dy <= 1.0;
 }
 
-RecordingCanvas::RecordingCanvas(Raster& raster, std::vector<DrawOp>& ops, const Rect& region)
-    : raster_(raster), ops_(ops), region_(region), clip_(region) {}
+RecordingCanvas::RecordingCanvas(Raster& raster, std::vector<DrawOp>& ops, const Rect& region, bool rasterise)
+    : raster_(raster), ops_(ops), region_(region), clip_(region), rasterise_(rasterise) {}
 
 void RecordingCanvas::setClip(const Rect& clip) { clip_ = clip.intersected(region_); }
 
 void RecordingCanvas::plot(int x, int y, Rgb colour) {
-    if (clip_.contains({x, y})) raster_.set(x, y, colour);
+    if (rasterise_ && clip_.contains({x, y})) raster_.set(x, y, colour);
 }
 
 void RecordingCanvas::fillRect(const Rect& rect, Rgb colour) {
     ops_.push_back({DrawOp::Kind::FillRect, rect, clip_, colour, {}, 0, {}, {}});
+    if (!rasterise_) return;
     const Rect r = rect.intersected(clip_);
     for (int y = r.top; y < r.bottom; ++y)
         for (int x = r.left; x < r.right; ++x) raster_.set(x, y, colour);
@@ -45,6 +46,7 @@ void RecordingCanvas::fillRect(const Rect& rect, Rgb colour) {
 
 void RecordingCanvas::ellipse(const Rect& bounds, Rgb pen, int penWidth, Rgb fill) {
     ops_.push_back({DrawOp::Kind::Ellipse, bounds, clip_, pen, fill, penWidth, {}, {}});
+    if (!rasterise_) return;
     const Rect inner = bounds.inflated(-penWidth);
     const Rect r = bounds.intersected(clip_);
     for (int y = r.top; y < r.bottom; ++y) {

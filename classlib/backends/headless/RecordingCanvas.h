@@ -42,7 +42,9 @@ private:
 
 class RecordingCanvas : public platform::Canvas {
 public:
-    RecordingCanvas(Raster& raster, std::vector<DrawOp>& ops, const Rect& region);
+    // With `rasterise` false only the calls are recorded: the pixels are
+    // left alone, which keeps long state-only runs fast.
+    RecordingCanvas(Raster& raster, std::vector<DrawOp>& ops, const Rect& region, bool rasterise = true);
 
     void setClip(const Rect& clip) override;
     void fillRect(const Rect& rect, Rgb colour) override;
@@ -58,6 +60,7 @@ private:
     std::vector<DrawOp>& ops_;
     Rect region_;
     Rect clip_;
+    bool rasterise_;
 };
 
 // Whether pixel (x, y) lies inside the ellipse inscribed in `bounds`; the
