@@ -34,12 +34,17 @@ std::vector<Span> ellipseSpans(const platform::Rect& bounds) {
     for (std::int64_t j = 0; j < h; ++j) {
         const std::int64_t y = 2 * j + 1 - h;
         const std::int64_t room = w2 * (h2 - y * y);  // X² h² <= room
-        if (room < 0) continue;
         const std::uint64_t maxX = isqrt(static_cast<std::uint64_t>(room / h2));
         // |2i+1-w| <= maxX  <=>  i >= (w-1-maxX)/2, rounded up.
         const std::int64_t lowest = w - 1 - static_cast<std::int64_t>(maxX);
-        const std::int64_t i = lowest <= 0 ? 0 : (lowest + 1) / 2;
-        if (2 * i > w - 1) continue;  // no pixel centre in this row
+        std::int64_t i = lowest <= 0 ? 0 : (lowest + 1) / 2;
+        // A long flat (or tall thin) ellipse touches its bounds between
+        // pixel centres, so the rule alone would leave its ends short of the
+        // sides. Like a window system's ellipse it must touch them: the
+        // middle row(s) span the full width and every row keeps at least
+        // the middle column(s). Circles and near-circles are not changed.
+        if (j == (h - 1) / 2 || j == h / 2) i = 0;
+        if (2 * i > w - 1) i = (w - 1) / 2;
         spans.push_back(Span{bounds.top + static_cast<int>(j), bounds.left + static_cast<int>(i),
                              bounds.left + static_cast<int>(w - i)});
     }

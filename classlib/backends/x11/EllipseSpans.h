@@ -20,8 +20,9 @@ struct Span {
 };
 
 // The pixels whose centres lie inside (or on) the ellipse inscribed in
-// `bounds` (right/bottom exclusive): every row of the bounds that has any,
-// top to bottom. The result is symmetric and touches all four sides.
+// `bounds` (right/bottom exclusive), one span per row of the bounds, top to
+// bottom. The result is symmetric and touches all four sides (very flat or
+// thin ellipses are widened at their middle row and column to make sure).
 [[nodiscard]] std::vector<Span> ellipseSpans(const platform::Rect& bounds);
 
 }  // namespace classlib::x11

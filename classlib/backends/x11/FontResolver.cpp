@@ -305,10 +305,10 @@ platform::FontMetrics FontResolver::metricsAt(const Face& face, int pixelHeight)
     return m;
 }
 
-platform::FontMetrics FontResolver::select(const platform::FontSpec& spec, std::string_view utf8) {
-    Face& face = faceForText(spec.face, utf8);
+platform::FontMetrics FontResolver::select(const platform::FontSpec& font, std::string_view utf8) {
+    Face& face = faceForText(font.face, utf8);
     learnDesignMetrics(face);
-    const int px = std::max(spec.pixelHeight, 1);
+    const int px = std::max(font.pixelHeight, 1);
     fl_font(static_cast<Fl_Font>(face.flFont), static_cast<Fl_Fontsize>(px));
     return metricsAt(face, px);
 }
@@ -321,15 +321,15 @@ platform::FontMetrics FontResolver::selectDialogFont(int pixelHeight) {
     return metricsAt(face, px);
 }
 
-platform::FontMetrics FontResolver::metrics(const platform::FontSpec& spec) {
-    Face& face = faceFor(spec.face);
+platform::FontMetrics FontResolver::metrics(const platform::FontSpec& font) {
+    Face& face = faceFor(font.face);
     learnDesignMetrics(face);
-    return metricsAt(face, std::max(spec.pixelHeight, 1));
+    return metricsAt(face, std::max(font.pixelHeight, 1));
 }
 
-int FontResolver::textWidth(const platform::FontSpec& spec, std::string_view utf8) {
+int FontResolver::textWidth(const platform::FontSpec& font, std::string_view utf8) {
     if (utf8.empty()) return 0;
-    select(spec, utf8);
+    select(font, utf8);
     return static_cast<int>(std::lround(fl_width(utf8.data(), clampedLength(utf8))));
 }
 

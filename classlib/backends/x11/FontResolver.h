@@ -27,15 +27,15 @@ public:
     FontResolver(const FontResolver&) = delete;
     FontResolver& operator=(const FontResolver&) = delete;
 
-    // Makes the face that will draw `utf8` for `spec` FLTK's current font at
-    // spec.pixelHeight, and returns that face's metrics.
-    platform::FontMetrics select(const platform::FontSpec& spec, std::string_view utf8);
+    // Makes the face that will draw `utf8` for `font` FLTK's current font at
+    // font.pixelHeight, and returns that face's metrics.
+    platform::FontMetrics select(const platform::FontSpec& font, std::string_view utf8);
     // The same for the program's own dialogs, which always use the Japanese
     // Gothic (it has Latin letters too).
     platform::FontMetrics selectDialogFont(int pixelHeight);
 
-    [[nodiscard]] platform::FontMetrics metrics(const platform::FontSpec& spec);
-    [[nodiscard]] int textWidth(const platform::FontSpec& spec, std::string_view utf8);
+    [[nodiscard]] platform::FontMetrics metrics(const platform::FontSpec& font);
+    [[nodiscard]] int textWidth(const platform::FontSpec& font, std::string_view utf8);
 
     // The fontconfig family that draws `utf8` for `face`; for diagnostics.
     [[nodiscard]] std::string familyFor(std::string_view face, std::string_view utf8);

@@ -23,11 +23,11 @@ std::unique_ptr<TimerFd> TimerFd::start(std::uint32_t intervalMs, std::function<
     }
     // A zero it_value would disarm the timer instead of making it fast.
     const std::uint32_t ms = std::max<std::uint32_t>(intervalMs, 1);
-    itimerspec spec{};
-    spec.it_interval.tv_sec = static_cast<time_t>(ms / 1000);
-    spec.it_interval.tv_nsec = static_cast<long>(ms % 1000) * 1'000'000L;
-    spec.it_value = spec.it_interval;
-    if (::timerfd_settime(fd, 0, &spec, nullptr) != 0) {
+    itimerspec period{};
+    period.it_interval.tv_sec = static_cast<time_t>(ms / 1000);
+    period.it_interval.tv_nsec = static_cast<long>(ms % 1000) * 1'000'000L;
+    period.it_value = period.it_interval;
+    if (::timerfd_settime(fd, 0, &period, nullptr) != 0) {
         ::close(fd);
         return nullptr;
     }
