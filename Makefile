@@ -35,5 +35,14 @@ test-asan: deps
 test-desktop: build
 	tests/desktop/run.sh $(BUILD)/shingo
 
+# An optimised build in build-bench/, then the benchmarks on a private Xvfb;
+# they print the table and write it to docs/benchmarks.md and README.md.
+bench:
+	@started=$$(date +%s.%N) && \
+	tools/install-deps.sh && tools/install-bench-deps.sh && \
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DSHINGO_TESTS=OFF -DSHINGO_BENCH=ON && \
+	cmake --build build-bench -j$(JOBS) && \
+	/usr/bin/python3 bench/run.py --build build-bench --started $$started
+
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) build-bench

@@ -10,6 +10,8 @@
 //            box x 446..475, y 60..85: the caption of the "青" button, or the
 //            first character of the FLTK floor's line of text
 //   signal   both: what the real program shows once it has painted
+//   mapped   nothing but a readable window (for a floor that changes its
+//            lamps from the start)
 // The window is the one whose _NET_WM_PID is the child's, found through the
 // window manager's _NET_CLIENT_LIST. Pixels are read with XGetImage on that
 // window, one request per poll covering every pixel that is checked.
@@ -158,13 +160,13 @@ int stop(pid_t pid) {
 
 int main(int argc, char** argv) {
     if (argc < 4 || std::strcmp(argv[2], "--") != 0) {
-        std::fprintf(stderr, "usage: StartupProbe lamps|ink|signal -- PROGRAM [ARGS...]\n");
+        std::fprintf(stderr, "usage: StartupProbe lamps|ink|signal|mapped -- PROGRAM [ARGS...]\n");
         return 2;
     }
     const std::string check = argv[1];
     const bool wantLamps = check == "lamps" || check == "signal";
     const bool wantInk = check == "ink" || check == "signal";
-    if (!wantLamps && !wantInk) return 2;
+    if (!wantLamps && !wantInk && check != "mapped") return 2;
 
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {

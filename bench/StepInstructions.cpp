@@ -7,22 +7,29 @@
 // callgrind collecting only inside the measured part of each iteration
 // (CALLGRIND_TOGGLE_COLLECT) and dumping one profile per phase
 // (CALLGRIND_DUMP_STATS_AT, named after the phase). What the backend keeps
-// for the tests (the list of frames and invalidations) is cleared between
+// for the tests (its lists of frames and invalidations) is cleared between
 // iterations with collection off.
 //
-// Phases, the first three being the step and the last three its floors:
-//   click     a click on "連続": mouse down, mouse up, BtnContinueClick,
-//             the lamps' invalidation and the repaint of all that changed
-//   tick      one tick of Timer1 at 1 ms: Timer1Timer, the step, the repaint
-//   handler   BtnContinueClick called directly, then the pending repaint
-//   reset     a click on "リセット" while all lamps are dark already: the same
-//             input path and button repaint as "click", but BtnResetClick
-//             writes colours the lamps already have, so no lamp repaints
-//   count     only the arithmetic of the step counter
-//   empty     nothing: what the measuring itself costs per iteration
+// The step, by three paths:
+//   click       a click on "連続": mouse down, mouse up, BtnContinueClick, the
+//               lamps' invalidation and the repaint, on the headless
+//               backend's canvas (which rasterises every pixel in software)
+//   tick        one tick of Timer1 at 1 ms, as automatic stepping runs it:
+//               Timer1Timer, the step, the repaint on the headless canvas
+//   ours        Timer1Timer, then the form paints the region the step
+//               invalidated onto a canvas that draws nothing: our code alone
+//               (handlers, setters, invalidation, the form's paint pass), the
+//               part that is the same on every backend
+// and its floors:
+//   reset       the loop of "ours" with BtnResetClick in place of the step,
+//               all lamps already dark: it writes the same three colours, but
+//               they are unchanged, so nothing is invalidated or painted. The
+//               difference to "ours" is what changing two lamps costs.
+//   count       only the arithmetic of the step counter
+//   empty       nothing: what the measuring itself costs per iteration
 //
 // Run outside valgrind, it times the same phases instead and prints the
-// median nanoseconds per step of eleven rounds.
+// median nanoseconds per step of eleven rounds of K.
 
 #include <valgrind/callgrind.h>
 
@@ -33,7 +40,6 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
-#include <string>
 #include <vector>
 
 #include "classlib/backends/headless/HeadlessBackend.h"
@@ -45,10 +51,25 @@ namespace {
 
 using classlib::headless::HeadlessBackend;
 using classlib::platform::Point;
+using classlib::platform::Rect;
+using classlib::platform::Rgb;
 
 Point centreOf(const classlib::TControl& control) {
     return {control.Left() + control.Width() / 2, control.Top() + control.Height() / 2};
 }
+
+// A canvas that only counts what it is asked to draw.
+class CountingCanvas final : public classlib::platform::Canvas {
+public:
+    long calls = 0;
+    void setClip(const Rect&) override { ++calls; }
+    void fillRect(const Rect&, Rgb) override { ++calls; }
+    void ellipse(const Rect&, Rgb, int, Rgb) override { ++calls; }
+    void line(Point, Point, Rgb) override { ++calls; }
+    void dottedRect(const Rect&, Rgb) override { ++calls; }
+    void text(Point, const classlib::platform::FontSpec&, std::string_view, Rgb) override { ++calls; }
+    void image(Point, const classlib::platform::Image&, const Rect&) override { ++calls; }
+};
 
 // The counter arithmetic of a step, kept out of line and its result kept
 // alive so the compiler cannot fold the loop away.
@@ -80,8 +101,17 @@ int main(int argc, char** argv) {
     backend.activate();
     backend.paintPending();
 
+    CountingCanvas counting;
+    // What the loop paints when idle, for the phases that keep the headless
+    // canvas out: the form paints the region invalidated since the last
+    // iteration (the backend keeps the list) onto the counting canvas.
+    const auto paintInvalidated = [&] {
+        Rect dirty;
+        for (const Rect& r : backend.invalidations) dirty = dirty.united(r);
+        if (!dirty.empty()) form->Events().paint(counting, dirty);
+    };
+
     const Point continueAt = centreOf(*form->BtnContinue);
-    const Point resetAt = centreOf(*form->BtnReset);
     const std::vector<Phase> phases = {
         {"click", [] {}, [&] { backend.click(continueAt); }},
         {"tick",
@@ -90,44 +120,50 @@ int main(int argc, char** argv) {
              form->BtnStartClick(&app);
          },
          [&] { backend.advance(1); }},
-        {"handler",
+        {"ours",
          [&] { form->BtnStopClick(&app); },
          [&] {
-             form->BtnContinueClick(&app);
-             backend.paintPending();
+             form->Timer1Timer(&app);
+             paintInvalidated();
          }},
         {"reset",
+         [&] { form->BtnResetClick(&app); },
          [&] {
              form->BtnResetClick(&app);
-             backend.paintPending();
-         },
-         [&] { backend.click(resetAt); }},
+             paintInvalidated();
+         }},
         {"count", [] {}, [] { countOnly(); }},
         {"empty", [] {}, [] {}},
     };
 
-    const auto forget = [&] {
+    // Between iterations, with nothing measured: the headless window's own
+    // repaint of what was invalidated (so its pending region never grows),
+    // and the backend's records for the tests.
+    const auto settle = [&] {
+        backend.paintPending();
         backend.frames.clear();
         backend.invalidations.clear();
     };
-    const bool counting = RUNNING_ON_VALGRIND != 0;
+    const bool underValgrind = RUNNING_ON_VALGRIND != 0;
     for (const Phase& phase : phases) {
         phase.prepare();
+        settle();
         // The warm-up takes the focus to the button (the first click moves
         // it there and repaints both buttons) and lets every lamp change once.
         for (int i = 0; i < 30; ++i) {
             phase.body();
-            forget();
+            settle();
         }
-        if (counting) {
+        counting.calls = 0;
+        if (underValgrind) {
             for (int i = 0; i < steps; ++i) {
                 CALLGRIND_TOGGLE_COLLECT;
                 phase.body();
                 CALLGRIND_TOGGLE_COLLECT;
-                forget();
+                settle();
             }
             CALLGRIND_DUMP_STATS_AT(phase.name);
-            std::printf("%s %d\n", phase.name, steps);
+            std::printf("%s %d %ld\n", phase.name, steps, counting.calls);
         } else {
             std::vector<double> perStep;
             for (int round = 0; round < 11; ++round) {
@@ -136,12 +172,13 @@ int main(int argc, char** argv) {
                     const auto t0 = std::chrono::steady_clock::now();
                     phase.body();
                     busy += std::chrono::steady_clock::now() - t0;
-                    forget();
+                    settle();
                 }
                 perStep.push_back(static_cast<double>(busy.count()) / steps);
             }
             std::sort(perStep.begin(), perStep.end());
-            std::printf("%s %d %.1f\n", phase.name, steps, perStep[perStep.size() / 2]);
+            std::printf("%s %d %ld %.1f\n", phase.name, steps, counting.calls / 11,
+                        perStep[perStep.size() / 2]);
         }
     }
     Form1 = nullptr;

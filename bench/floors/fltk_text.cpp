@@ -6,10 +6,20 @@
 //
 // The text starts where the caption of the signal's "青" button sits, so the
 // start-up probe can look for the same dark pixels in both windows.
+//
+// It opens the display the way our backend does, XOpenDisplay handed to
+// fl_open_display(Display*). FLTK's own fl_open_display() would first call
+// setlocale(LC_CTYPE, ""), and under a UTF-8 locale Xlib then parses the
+// large en_US.UTF-8 compose table when FLTK opens the input method (about
+// 50 million instructions here), a cost our program does not pay: the floor
+// would no longer be a floor.
 
 #include <FL/Fl.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/fl_draw.H>
+#include <FL/x.H>
+
+#include <cstdio>
 
 namespace {
 
@@ -30,6 +40,12 @@ protected:
 }  // namespace
 
 int main() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::fprintf(stderr, "fltk_text: cannot open the display\n");
+        return 1;
+    }
+    fl_open_display(display);
     // The leading space asks FLTK for the regular style of the family.
     Fl::set_font(FL_FREE_FONT, " IPAPGothic");
     TextWindow window;
