@@ -10,6 +10,8 @@
 //   --emfile          check that startTimer returns null without descriptors
 //   --self-destroy    a timer that destroys itself and another one in its tick
 //   --throw           a tick that throws; runLoop must rethrow it
+//   --destroy-on-close  the close request destroys the window from inside
+//                     its own handler
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -78,6 +80,7 @@ public:
     NativeWindow& window() { return *window_; }
 
     void toggleLamp() {
+        if (!window_) return;
         lampOn_ = !lampOn_;
         ++ticks_;
         window_->invalidate({24, 16, 137, 129});
@@ -132,8 +135,13 @@ public:
     void closeRequested() override {
         std::printf("closeRequested\n");
         std::fflush(stdout);
+        if (destroyOnClose) {
+            window_.reset();
+            std::printf("window destroyed inside closeRequested\n");
+        }
         backend_.quit();
     }
+    bool destroyOnClose = false;
     void resized(Size s) override {
         std::printf("resized %dx%d\n", s.width, s.height);
         std::fflush(stdout);
@@ -145,7 +153,7 @@ private:
                     static_cast<unsigned>(k.character), k.modifiers.shift, k.modifiers.control,
                     k.modifiers.alt);
         std::fflush(stdout);
-        if (std::strcmp(what, "keyDown") == 0) {
+        if (std::strcmp(what, "keyDown") == 0 && window_) {
             lastKey_ = keyName(k.key);
             window_->invalidate({0, 310, 440, 340});
             if (k.key == Key::Enter)
@@ -212,6 +220,7 @@ int run(int argc, char** argv) {
     }
 
     Demo demo(*backend);
+    demo.destroyOnClose = hasArg(argc, argv, "--destroy-on-close");
     demo.show();
 
     std::unique_ptr<SystemTimer> blink = backend->startTimer(500, [&] { demo.toggleLamp(); });

@@ -31,7 +31,12 @@ public:
           signals_([loop = loop_] { loop->quitRequested = true; }),
           dpi_(readScreenDpi()) {}
 
-    ~X11Backend() override { backendOpen = false; }
+    ~X11Backend() override {
+        // Windows destroyed from inside their own handlers wait for FLTK to
+        // delete them; that has to happen while the fonts they use exist.
+        Fl::do_widget_deletion();
+        backendOpen = false;
+    }
 
     X11Backend(const X11Backend&) = delete;
     X11Backend& operator=(const X11Backend&) = delete;
@@ -56,6 +61,9 @@ public:
         // The request is used up, so a later runLoop runs again, as a
         // window system's quit message is consumed by the loop that sees it.
         loop_->quitRequested = false;
+        // A window destroyed by its last handler is deleted (and unmapped)
+        // now rather than at a loop pass that may never come.
+        Fl::do_widget_deletion();
         loop_->rethrowFailure();
     }
 

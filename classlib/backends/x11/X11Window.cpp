@@ -60,14 +60,27 @@ public:
         setActive(false);
     }
 
+    // True while one of this window's events is being handled by the
+    // library; FLTK may still use the window once the handler returns.
+    [[nodiscard]] bool dispatching() const { return dispatching_ > 0; }
+    // Stops all calls into the library, whose objects may be gone.
+    void mute() { muted_ = true; }
+
 protected:
     void draw() override;
 
 private:
     static void onCloseRequest(Fl_Widget*, void* self);
+    // Every call into the library goes through here. The library may
+    // destroy this window from inside the call (closing a form, say); the
+    // tracker tells whether we are still there to count the call done.
     template <typename Call>
     void notify(Call&& call) {
-        if (!muted_) loop_->guarded(std::forward<Call>(call));
+        if (muted_) return;
+        ++dispatching_;
+        Fl_Widget_Tracker alive(this);
+        loop_->guarded(std::forward<Call>(call));
+        if (!alive.deleted()) --dispatching_;
     }
     bool blockedByModal() const { return Fl::modal() != nullptr && Fl::modal() != this; }
     static platform::Point eventPoint() { return {Fl::event_x(), Fl::event_y()}; }
@@ -76,6 +89,9 @@ private:
     platform::WindowEvents& events_;
     FontResolver& fonts_;
     std::shared_ptr<LoopState> loop_;
+    // Keys pressed here and not yet released (FLTK key symbols).
+    std::vector<int> pressedKeys_;
+    int dispatching_ = 0;
     bool active_ = false;
     bool muted_ = false;
 };
@@ -137,12 +153,20 @@ int SurfaceWindow::handle(int event) {
         // offer gives the library one keyDown per press and keeps Escape
         // from reaching FLTK's "Escape closes the window" fallback.
         if (blockedByModal()) return 0;
+        if (std::find(pressedKeys_.begin(), pressedKeys_.end(), Fl::event_key()) == pressedKeys_.end())
+            pressedKeys_.push_back(Fl::event_key());
         const platform::KeyEvent key = currentKey();
         notify([&] { events_.keyDown(key); });
         return 1;
     }
     case FL_KEYUP: {
         if (blockedByModal()) return 0;
+        // Only the release of a key whose press this window reported: the
+        // Enter or Space that dismissed a message box is released after the
+        // box is gone, and the library must not see half a key stroke.
+        const auto pressed = std::find(pressedKeys_.begin(), pressedKeys_.end(), Fl::event_key());
+        if (pressed == pressedKeys_.end()) return 1;
+        pressedKeys_.erase(pressed);
         const platform::KeyEvent key = currentKey();
         notify([&] { events_.keyUp(key); });
         return 1;
@@ -199,7 +223,16 @@ X11Window::X11Window(platform::WindowEvents& events, std::string_view className,
                      FontResolver& fonts, std::shared_ptr<LoopState> loop)
     : window_(std::make_unique<SurfaceWindow>(events, className, fonts, std::move(loop))) {}
 
-X11Window::~X11Window() = default;
+X11Window::~X11Window() {
+    // Destroyed from inside one of its own event handlers, the FLTK window
+    // is still in use by the code that called the handler (drawing, event
+    // dispatch). It goes silent now and FLTK deletes (and so hides) it at
+    // the start of the next loop pass.
+    if (window_->dispatching()) {
+        window_->mute();
+        Fl::delete_widget(window_.release());
+    }
+}
 
 void X11Window::setCaption(std::string_view utf8) {
     // copy_label keeps FLTK's own copy; FLTK sets both WM_NAME and the UTF-8
