@@ -658,13 +658,27 @@ class App:
 
     # -- geometry
 
+    def _gone(self, error):
+        """Turns an X error on a vanished window into a test failure that
+        says what became of the program."""
+        status = self.proc.poll() if self.proc is not None else None
+        return AssertionError("the main window is gone (%s); the program %s" % (
+            type(error).__name__, "is still running" if status is None
+            else "exited with status %s" % status))
+
     def origin(self):
         """The client area's top-left corner in root coordinates."""
-        o = self.window.translate_coords(self.x.root, 0, 0)
+        try:
+            o = self.window.translate_coords(self.x.root, 0, 0)
+        except xerror.XError as error:
+            raise self._gone(error) from None
         return (-o.x, -o.y)
 
     def client_size(self):
-        g = self.window.get_geometry()
+        try:
+            g = self.window.get_geometry()
+        except xerror.XError as error:
+            raise self._gone(error) from None
         return (g.width, g.height)
 
     # -- pixels
@@ -675,7 +689,10 @@ class App:
         if rect is None:
             w, h = self.client_size()
             rect = Rect(0, 0, w, h)
-        return self.x.grab(ox + rect.left, oy + rect.top, rect.width, rect.height)
+        try:
+            return self.x.grab(ox + rect.left, oy + rect.top, rect.width, rect.height)
+        except xerror.XError as error:
+            raise self._gone(error) from None
 
     def pixel(self, x, y):
         return self.grab(Rect(x, y, 1, 1)).pixel(0, 0)
