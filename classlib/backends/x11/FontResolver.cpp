@@ -321,6 +321,8 @@ platform::FontMetrics FontResolver::selectDialogFont(int pixelHeight) {
     return metricsAt(face, px);
 }
 
+int FontResolver::dialogFontNumber() { return japaneseGothic().flFont; }
+
 platform::FontMetrics FontResolver::metrics(const platform::FontSpec& font) {
     Face& face = faceFor(font.face);
     learnDesignMetrics(face);

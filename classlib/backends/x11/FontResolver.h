@@ -33,6 +33,8 @@ public:
     // The same for the program's own dialogs, which always use the Japanese
     // Gothic (it has Latin letters too).
     platform::FontMetrics selectDialogFont(int pixelHeight);
+    // The FLTK font number of that dialog face, for FLTK's own widgets.
+    [[nodiscard]] int dialogFontNumber();
 
     [[nodiscard]] platform::FontMetrics metrics(const platform::FontSpec& font);
     [[nodiscard]] int textWidth(const platform::FontSpec& font, std::string_view utf8);

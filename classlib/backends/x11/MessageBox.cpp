@@ -150,17 +150,28 @@ public:
     }
 };
 
+int scaledForDpi(int px96, int dpi) { return static_cast<int>(std::lround(px96 * dpi / 96.0)); }
+
+// The size of the box's text, 9 pt.
+int dialogPixels(int dpi) { return scaledForDpi(12, dpi); }
+
 }  // namespace
+
+void prepareMessageBox(FontResolver& fonts, int dpi) {
+    // Selecting the face at its size makes FLTK open the Xft font and keep
+    // it; later selections find it in FLTK's cache.
+    fonts.selectDialogFont(dialogPixels(dpi));
+}
 
 void runMessageBox(LoopState& loop, FontResolver& fonts, int dpi, std::string_view caption,
                    std::string_view text, platform::MessageIcon icon) {
-    auto scaled = [dpi](int px96) { return static_cast<int>(std::lround(px96 * dpi / 96.0)); };
+    auto scaled = [dpi](int px96) { return scaledForDpi(px96, dpi); };
     const int margin = scaled(12);
     const int iconSize = scaled(32);
     const int gap = scaled(12);
     const int buttonWidth = scaled(75);
     const int buttonHeight = scaled(23);
-    const int fontPixels = scaled(12);
+    const int fontPixels = dialogPixels(dpi);
 
     const platform::FontMetrics metrics = fonts.selectDialogFont(fontPixels);
     std::vector<std::string> lines = layoutLines(text, scaled(480));
@@ -180,6 +191,9 @@ void runMessageBox(LoopState& loop, FontResolver& fonts, int dpi, std::string_vi
     new TextView(textLeft, margin + (contentHeight - textHeight) / 2, textWidth, textHeight, fonts,
                  fontPixels, std::move(lines));
     auto* ok = new Fl_Button((width - buttonWidth) / 2, buttonTop, buttonWidth, buttonHeight, "OK");
+    // The dialog face rather than FLTK's default, so that the box needs no
+    // font that prepareMessageBox did not open.
+    ok->labelfont(static_cast<Fl_Font>(fonts.dialogFontNumber()));
     ok->labelsize(fontPixels);
     ok->callback([](Fl_Widget* button, void*) { button->window()->hide(); });
     box.end();  // the group owns and deletes the widgets above

@@ -29,7 +29,9 @@ public:
     X11Backend()
         : loop_(std::make_shared<LoopState>()),
           signals_([loop = loop_] { loop->quitRequested = true; }),
-          dpi_(readScreenDpi()) {}
+          dpi_(readScreenDpi()) {
+        prepareMessageBox(fonts_, dpi_);
+    }
 
     ~X11Backend() override {
         // Windows destroyed from inside their own handlers wait for FLTK to
