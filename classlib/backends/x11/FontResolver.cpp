@@ -163,7 +163,13 @@ Candidate fontconfigJapaneseChoice(bool& foundJapanese) {
     }
     foundJapanese = choice.charset != nullptr;
     if (!foundJapanese) {
-        FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+        // No Japanese face at all: the plain sans-serif face, as any other
+        // program would get.
+        FcPattern* plain = FcPatternCreate();
+        FcPatternAddString(plain, FC_FAMILY, fcString("sans-serif"));
+        FcConfigSubstitute(nullptr, plain, FcMatchPattern);
+        FcDefaultSubstitute(plain);
+        FcPattern* match = FcFontMatch(nullptr, plain, &result);
         if (match != nullptr) {
             FcCharSet* charset = nullptr;
             FcChar8* family = nullptr;
@@ -173,6 +179,7 @@ Candidate fontconfigJapaneseChoice(bool& foundJapanese) {
                 choice.charset = FcCharSetCopy(charset);
             FcPatternDestroy(match);
         }
+        FcPatternDestroy(plain);
         if (choice.family.empty()) choice.family = "sans-serif";
     }
     if (sorted != nullptr) FcFontSetDestroy(sorted);
