@@ -14,8 +14,8 @@
 //                     its own handler
 
 #include <sys/resource.h>
-#include <unistd.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -43,21 +43,21 @@ double nowMs() {
 
 const char* keyName(Key k) {
     switch (k) {
-    case Key::Other: return "Other";
-    case Key::Tab: return "Tab";
-    case Key::Enter: return "Enter";
-    case Key::Space: return "Space";
-    case Key::Escape: return "Escape";
-    case Key::Left: return "Left";
-    case Key::Right: return "Right";
-    case Key::Up: return "Up";
-    case Key::Down: return "Down";
-    case Key::PageUp: return "PageUp";
-    case Key::PageDown: return "PageDown";
-    case Key::Home: return "Home";
-    case Key::End: return "End";
-    case Key::F4: return "F4";
-    case Key::Character: return "Character";
+        case Key::Other: return "Other";
+        case Key::Tab: return "Tab";
+        case Key::Enter: return "Enter";
+        case Key::Space: return "Space";
+        case Key::Escape: return "Escape";
+        case Key::Left: return "Left";
+        case Key::Right: return "Right";
+        case Key::Up: return "Up";
+        case Key::Down: return "Down";
+        case Key::PageUp: return "PageUp";
+        case Key::PageDown: return "PageDown";
+        case Key::Home: return "Home";
+        case Key::End: return "End";
+        case Key::F4: return "F4";
+        case Key::Character: return "Character";
     }
     return "?";
 }
@@ -94,7 +94,8 @@ public:
         c.ellipse({24, 16, 137, 129}, {0, 0, 0}, 1, lampOn_ ? Rgb{0xFF, 0, 0} : Rgb{0x40, 0, 0});
         c.ellipse({160, 16, 273, 129}, {0, 0, 0}, 3, {0xFF, 0xFF, 0});
         c.ellipse({300, 16, 413, 129}, {0, 0, 0}, 0, {0, 0xC0, 0});
-        const std::string sample = "\u4FE1\u53F7\u6A5F \u9752\u9EC4\u8D64 \u3042\u3044\u3046 ABC 123";
+        const std::string sample =
+            "\u4FE1\u53F7\u6A5F \u9752\u9EC4\u8D64 \u3042\u3044\u3046 ABC 123";
         c.text({24, 140}, {gothic, 12}, sample, {0, 0, 0});
         c.text({24, 160}, {gothic, 19}, sample, {0, 0, 0});
         c.text({24, 188}, {gothic, 24}, sample, {0, 0, 0});
@@ -106,7 +107,8 @@ public:
         Image checker{8, 8, std::vector<std::uint32_t>(64, 0)};
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x)
-                if ((x + y) % 2 == 0) checker.argb[static_cast<std::size_t>(y * 8 + x)] = 0xFF0000FF;
+                if ((x + y) % 2 == 0)
+                    checker.argb[static_cast<std::size_t>(y * 8 + x)] = 0xFF0000FF;
         c.image({270, 245}, checker, {0, 0, 8, 8});
         c.setClip({300, 245, 330, 260});
         c.fillRect({290, 240, 340, 280}, {0xFF, 0x80, 0});
@@ -157,7 +159,11 @@ private:
             lastKey_ = keyName(k.key);
             window_->invalidate({0, 310, 440, 340});
             if (k.key == Key::Enter)
-                backend_.messageBox("x11demo", "Enter was pressed.\n\u4FE1\u53F7\u6A5F\u306E\u30C6\u30B9\u30C8\u3067\u3059\u3002", MessageIcon::Error);
+                backend_.messageBox(
+                    "x11demo",
+                    "Enter was "
+                    "pressed.\n\u4FE1\u53F7\u6A5F\u306E\u30C6\u30B9\u30C8\u3067\u3059\u3002",
+                    MessageIcon::Error);
         }
     }
 
@@ -259,7 +265,8 @@ int run(int argc, char** argv) {
             std::printf("box opening\n");
             std::fflush(stdout);
             backend->messageBox("x11demo box",
-                                "\u4FE1\u53F7\u304C\u6545\u969C\u3057\u307E\u3057\u305F\u3002\nThe signal failed (test message).",
+                                "\u4FE1\u53F7\u304C\u6545\u969C\u3057\u307E\u3057\u305F\u3002\nThe "
+                                "signal failed (test message).",
                                 MessageIcon::Error);
             std::printf("box closed\n");
             std::fflush(stdout);
@@ -289,8 +296,7 @@ int run(int argc, char** argv) {
 
     backend->runLoop();
     std::printf("runLoop returned\n");
-    if (ticker)
-        std::printf("ticks: %d, worst lateness %.2f ms\n", tickCount, worst);
+    if (ticker) std::printf("ticks: %d, worst lateness %.2f ms\n", tickCount, worst);
     if (hasArg(argc, argv, "--self-destroy")) std::printf("selfB ticks: %d\n", selfTicksB);
     std::fflush(stdout);
     return 0;

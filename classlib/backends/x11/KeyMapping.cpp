@@ -14,15 +14,15 @@ constexpr int isoLeftTab = 0xfe20;
 // whatever NumLock says; with NumLock off the same keys are cursor keys.
 Key keypadNavigation(char digit) {
     switch (digit) {
-    case '1': return Key::End;
-    case '2': return Key::Down;
-    case '3': return Key::PageDown;
-    case '4': return Key::Left;
-    case '6': return Key::Right;
-    case '7': return Key::Home;
-    case '8': return Key::Up;
-    case '9': return Key::PageUp;
-    default: return Key::Other;
+        case '1': return Key::End;
+        case '2': return Key::Down;
+        case '3': return Key::PageDown;
+        case '4': return Key::Left;
+        case '6': return Key::Right;
+        case '7': return Key::Home;
+        case '8': return Key::Up;
+        case '9': return Key::PageUp;
+        default: return Key::Other;
     }
 }
 
@@ -44,25 +44,25 @@ platform::KeyEvent mapKey(int flKey, int flState, std::string_view text) {
     event.modifiers.alt = (flState & FL_ALT) != 0;
 
     switch (flKey) {
-    case FL_Tab: event.key = Key::Tab; return event;
-    case isoLeftTab:
-        event.key = Key::Tab;
-        event.modifiers.shift = true;
-        return event;
-    case FL_Enter:
-    case FL_KP_Enter: event.key = Key::Enter; return event;
-    case ' ': event.key = Key::Space; return event;
-    case FL_Escape: event.key = Key::Escape; return event;
-    case FL_Left: event.key = Key::Left; return event;
-    case FL_Right: event.key = Key::Right; return event;
-    case FL_Up: event.key = Key::Up; return event;
-    case FL_Down: event.key = Key::Down; return event;
-    case FL_Page_Up: event.key = Key::PageUp; return event;
-    case FL_Page_Down: event.key = Key::PageDown; return event;
-    case FL_Home: event.key = Key::Home; return event;
-    case FL_End: event.key = Key::End; return event;
-    case FL_F + 4: event.key = Key::F4; return event;
-    default: break;
+        case FL_Tab: event.key = Key::Tab; return event;
+        case isoLeftTab:
+            event.key = Key::Tab;
+            event.modifiers.shift = true;
+            return event;
+        case FL_Enter:
+        case FL_KP_Enter: event.key = Key::Enter; return event;
+        case ' ': event.key = Key::Space; return event;
+        case FL_Escape: event.key = Key::Escape; return event;
+        case FL_Left: event.key = Key::Left; return event;
+        case FL_Right: event.key = Key::Right; return event;
+        case FL_Up: event.key = Key::Up; return event;
+        case FL_Down: event.key = Key::Down; return event;
+        case FL_Page_Up: event.key = Key::PageUp; return event;
+        case FL_Page_Down: event.key = Key::PageDown; return event;
+        case FL_Home: event.key = Key::Home; return event;
+        case FL_End: event.key = Key::End; return event;
+        case FL_F + 4: event.key = Key::F4; return event;
+        default: break;
     }
 
     if (flKey >= FL_KP + '0' && flKey <= FL_KP + '9') {

@@ -19,7 +19,9 @@ namespace {
 
 constexpr double foreverSeconds = 1e20;
 
-int length(std::string_view s) { return static_cast<int>(std::min<std::size_t>(s.size(), INT_MAX)); }
+int length(std::string_view s) {
+    return static_cast<int>(std::min<std::size_t>(s.size(), INT_MAX));
+}
 
 double widthOf(std::string_view s) { return s.empty() ? 0.0 : fl_width(s.data(), length(s)); }
 
@@ -46,8 +48,8 @@ std::vector<std::string> layoutLines(std::string_view text, double maxWidth) {
         std::string line;
         std::size_t i = 0;
         while (i < paragraph.size()) {
-            const std::size_t n =
-                std::min(utf8Length(static_cast<unsigned char>(paragraph[i])), paragraph.size() - i);
+            const std::size_t n = std::min(utf8Length(static_cast<unsigned char>(paragraph[i])),
+                                           paragraph.size() - i);
             std::string candidate = line;
             candidate.append(paragraph.substr(i, n));
             if (!line.empty() && widthOf(candidate) > maxWidth) {
@@ -109,7 +111,10 @@ class TextView final : public Fl_Widget {
 public:
     TextView(int x, int y, int w, int h, FontResolver& fonts, int pixelHeight,
              std::vector<std::string> lines)
-        : Fl_Widget(x, y, w, h), fonts_(fonts), pixelHeight_(pixelHeight), lines_(std::move(lines)) {}
+        : Fl_Widget(x, y, w, h),
+          fonts_(fonts),
+          pixelHeight_(pixelHeight),
+          lines_(std::move(lines)) {}
 
 protected:
     void draw() override {
@@ -181,7 +186,8 @@ void runMessageBox(LoopState& loop, FontResolver& fonts, int dpi, std::string_vi
     const int textHeight = static_cast<int>(lines.size()) * metrics.height;
     const int contentHeight = std::max(iconSize, textHeight);
     const int textLeft = margin + iconSize + gap;
-    const int width = std::max({textLeft + textWidth + margin, buttonWidth + 2 * margin, scaled(160)});
+    const int width =
+        std::max({textLeft + textWidth + margin, buttonWidth + 2 * margin, scaled(160)});
     const int buttonTop = margin + contentHeight + gap;
     const int height = buttonTop + buttonHeight + margin;
 

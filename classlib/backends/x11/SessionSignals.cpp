@@ -32,8 +32,7 @@ void wakeLoop(int) {
 
 }  // namespace
 
-SessionSignals::SessionSignals(std::function<void()> onSignal)
-    : onSignal_(std::move(onSignal)) {
+SessionSignals::SessionSignals(std::function<void()> onSignal) : onSignal_(std::move(onSignal)) {
     int fds[2];
     if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0)
         throw std::system_error(errno, std::generic_category(), "cannot create the signal pipe");

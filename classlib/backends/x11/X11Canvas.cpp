@@ -150,17 +150,17 @@ void X11Canvas::text(platform::Point origin, const platform::FontSpec& font, std
 }
 
 void X11Canvas::image(platform::Point origin, const platform::Image& image, const Rect& source) {
-    const Rect src =
-        source.intersected(Rect{0, 0, image.width, image.height});
-    if (src.empty() ||
-        image.argb.size() < static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height))
+    const Rect src = source.intersected(Rect{0, 0, image.width, image.height});
+    if (src.empty() || image.argb.size() < static_cast<std::size_t>(image.width) *
+                                               static_cast<std::size_t>(image.height))
         return;
     // Transparent pixels are skipped by drawing each row as runs of opaque
     // pixels; the pictures are small glyphs, so a few requests per row cost
     // nothing worth a mask pixmap.
     std::vector<unsigned char> rgb(static_cast<std::size_t>(src.width()) * 3);
     for (int y = src.top; y < src.bottom; ++y) {
-        const std::uint32_t* row = image.argb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width);
+        const std::uint32_t* row =
+            image.argb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width);
         int x = src.left;
         while (x < src.right) {
             while (x < src.right && (row[x] >> 24) == 0) ++x;

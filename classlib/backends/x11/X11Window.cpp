@@ -20,12 +20,9 @@ namespace classlib::x11 {
 // way: no Escape-to-close, no Tab navigation, no hiding on the close box.
 class SurfaceWindow final : public Fl_Double_Window {
 public:
-    SurfaceWindow(platform::WindowEvents& events, std::string_view className,
-                  FontResolver& fonts, std::shared_ptr<LoopState> loop)
-        : Fl_Double_Window(1, 1),
-          events_(events),
-          fonts_(fonts),
-          loop_(std::move(loop)) {
+    SurfaceWindow(platform::WindowEvents& events, std::string_view className, FontResolver& fonts,
+                  std::shared_ptr<LoopState> loop)
+        : Fl_Double_Window(1, 1), events_(events), fonts_(fonts), loop_(std::move(loop)) {
         // Fl_Window's constructor opens the window as the current group; the
         // library draws every control itself, so nothing may be added to it.
         end();
@@ -100,16 +97,17 @@ namespace {
 
 bool mouseButton(int flButton, platform::MouseButton& button) {
     switch (flButton) {
-    case FL_LEFT_MOUSE: button = platform::MouseButton::Left; return true;
-    case FL_MIDDLE_MOUSE: button = platform::MouseButton::Middle; return true;
-    case FL_RIGHT_MOUSE: button = platform::MouseButton::Right; return true;
-    default: return false;
+        case FL_LEFT_MOUSE: button = platform::MouseButton::Left; return true;
+        case FL_MIDDLE_MOUSE: button = platform::MouseButton::Middle; return true;
+        case FL_RIGHT_MOUSE: button = platform::MouseButton::Right; return true;
+        default: return false;
     }
 }
 
 platform::KeyEvent currentKey() {
     return mapKey(Fl::event_key(), Fl::event_state(),
-                  std::string_view(Fl::event_text(), static_cast<std::size_t>(std::max(Fl::event_length(), 0))));
+                  std::string_view(Fl::event_text(),
+                                   static_cast<std::size_t>(std::max(Fl::event_length(), 0))));
 }
 
 }  // namespace
@@ -122,69 +120,67 @@ void SurfaceWindow::setActive(bool active) {
 
 int SurfaceWindow::handle(int event) {
     switch (event) {
-    case FL_PUSH:
-    case FL_RELEASE: {
-        if (blockedByModal()) return 0;
-        platform::MouseButton button{};
-        if (!mouseButton(Fl::event_button(), button)) return 1;
-        const platform::Point where = eventPoint();
-        if (event == FL_PUSH)
-            notify([&] { events_.mouseDown(where, button); });
-        else
-            notify([&] { events_.mouseUp(where, button); });
-        return 1;
-    }
-    case FL_DRAG:
-    case FL_MOVE: {
-        if (blockedByModal()) return 0;
-        const platform::Point where = eventPoint();
-        notify([&] { events_.mouseMove(where); });
-        return 1;
-    }
-    case FL_ENTER:
-    case FL_LEAVE:
-        // Accepting FL_ENTER is what makes FLTK send FL_MOVE.
-        return 1;
-    case FL_KEYBOARD:
-    case FL_SHORTCUT: {
-        // FLTK offers a key to the focus widget as FL_KEYBOARD and, if
-        // nobody took it, to the windows as FL_SHORTCUT (twice for letters,
-        // the second time with the case swapped). Taking it on the first
-        // offer gives the library one keyDown per press and keeps Escape
-        // from reaching FLTK's "Escape closes the window" fallback.
-        if (blockedByModal()) return 0;
-        if (std::find(pressedKeys_.begin(), pressedKeys_.end(), Fl::event_key()) == pressedKeys_.end())
-            pressedKeys_.push_back(Fl::event_key());
-        const platform::KeyEvent key = currentKey();
-        notify([&] { events_.keyDown(key); });
-        return 1;
-    }
-    case FL_KEYUP: {
-        if (blockedByModal()) return 0;
-        // Only the release of a key whose press this window reported: the
-        // Enter or Space that dismissed a message box is released after the
-        // box is gone, and the library must not see half a key stroke.
-        const auto pressed = std::find(pressedKeys_.begin(), pressedKeys_.end(), Fl::event_key());
-        if (pressed == pressedKeys_.end()) return 1;
-        pressedKeys_.erase(pressed);
-        const platform::KeyEvent key = currentKey();
-        notify([&] { events_.keyUp(key); });
-        return 1;
-    }
-    case FL_FOCUS:
-        // Taking FLTK's focus makes this window the target of FL_KEYBOARD.
-        // FLTK moves focus to a window when the window manager activates it
-        // and away when it deactivates it (or a dialog takes over), so the
-        // focus changes are the activation changes.
-        setActive(true);
-        return 1;
-    case FL_UNFOCUS:
-        setActive(false);
-        return 1;
-    case FL_MOUSEWHEEL:
-        return 0;
-    default:
-        return Fl_Double_Window::handle(event);
+        case FL_PUSH:
+        case FL_RELEASE: {
+            if (blockedByModal()) return 0;
+            platform::MouseButton button{};
+            if (!mouseButton(Fl::event_button(), button)) return 1;
+            const platform::Point where = eventPoint();
+            if (event == FL_PUSH)
+                notify([&] { events_.mouseDown(where, button); });
+            else
+                notify([&] { events_.mouseUp(where, button); });
+            return 1;
+        }
+        case FL_DRAG:
+        case FL_MOVE: {
+            if (blockedByModal()) return 0;
+            const platform::Point where = eventPoint();
+            notify([&] { events_.mouseMove(where); });
+            return 1;
+        }
+        case FL_ENTER:
+        case FL_LEAVE:
+            // Accepting FL_ENTER is what makes FLTK send FL_MOVE.
+            return 1;
+        case FL_KEYBOARD:
+        case FL_SHORTCUT: {
+            // FLTK offers a key to the focus widget as FL_KEYBOARD and, if
+            // nobody took it, to the windows as FL_SHORTCUT (twice for letters,
+            // the second time with the case swapped). Taking it on the first
+            // offer gives the library one keyDown per press and keeps Escape
+            // from reaching FLTK's "Escape closes the window" fallback.
+            if (blockedByModal()) return 0;
+            if (std::find(pressedKeys_.begin(), pressedKeys_.end(), Fl::event_key()) ==
+                pressedKeys_.end())
+                pressedKeys_.push_back(Fl::event_key());
+            const platform::KeyEvent key = currentKey();
+            notify([&] { events_.keyDown(key); });
+            return 1;
+        }
+        case FL_KEYUP: {
+            if (blockedByModal()) return 0;
+            // Only the release of a key whose press this window reported: the
+            // Enter or Space that dismissed a message box is released after the
+            // box is gone, and the library must not see half a key stroke.
+            const auto pressed =
+                std::find(pressedKeys_.begin(), pressedKeys_.end(), Fl::event_key());
+            if (pressed == pressedKeys_.end()) return 1;
+            pressedKeys_.erase(pressed);
+            const platform::KeyEvent key = currentKey();
+            notify([&] { events_.keyUp(key); });
+            return 1;
+        }
+        case FL_FOCUS:
+            // Taking FLTK's focus makes this window the target of FL_KEYBOARD.
+            // FLTK moves focus to a window when the window manager activates it
+            // and away when it deactivates it (or a dialog takes over), so the
+            // focus changes are the activation changes.
+            setActive(true);
+            return 1;
+        case FL_UNFOCUS: setActive(false); return 1;
+        case FL_MOUSEWHEEL: return 0;
+        default: return Fl_Double_Window::handle(event);
     }
 }
 
