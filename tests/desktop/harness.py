@@ -697,7 +697,7 @@ class App:
     def pixel(self, x, y):
         return self.grab(Rect(x, y, 1, 1)).pixel(0, 0)
 
-    def settle(self, timeout=5.0, gap=0.06):
+    def settle(self, timeout=5.0, gap=0.08):
         """Waits until the client area shows something and stops changing;
         returns the last picture."""
         last = [None]

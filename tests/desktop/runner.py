@@ -29,11 +29,6 @@ class Result(unittest.TextTestResult):
         self.started[test.id()] = time.monotonic()
         super().startTest(test)
 
-    def stopTest(self, test):
-        super().stopTest(test)
-        if self.showAll:
-            self.stream.writeln("    (%.1f s)" % (time.monotonic() - self.started[test.id()]))
-
     def _evidence(self, test, label):
         # unittest reports a failure as soon as it happens, before tearDown,
         # so the program that failed is still on screen here.
@@ -70,7 +65,17 @@ class Result(unittest.TextTestResult):
         super().addSkip(test, reason)
 
 
+def clear_artifacts():
+    """Drops the pictures of an earlier run, so that what artifacts/ holds
+    is always the evidence of the run that just ended."""
+    if os.path.isdir(harness.ARTIFACTS):
+        for name in os.listdir(harness.ARTIFACTS):
+            if name.endswith(".png"):
+                os.remove(os.path.join(harness.ARTIFACTS, name))
+
+
 def main(patterns):
+    clear_artifacts()
     loader = unittest.TestLoader()
     if patterns:
         loader.testNamePatterns = ["*%s*" % p for p in patterns]

@@ -3,14 +3,19 @@
 from harness import BUTTON_FACE, CLIENT_SIZE, DesktopCase, wait_for
 
 
-def outside(image, width, height):
-    """The pixels of `image` beyond the first width x height, as a set."""
-    colours = set()
+def off_ground(image, width, height):
+    """The first pixel of `image` beyond its top-left width x height that is
+    not the button face, as (x, y, colour), or None."""
+    face = bytes(BUTTON_FACE)
     for y in range(image.height):
-        for x in range(image.width):
-            if x >= width or y >= height:
-                colours.add(image.pixel(x, y))
-    return colours
+        row = image.rgb[y * image.width * 3:(y + 1) * image.width * 3]
+        start = 0 if y >= height else width
+        rest = row[start * 3:]
+        if rest != face * (len(rest) // 3):
+            for x in range(start, image.width):
+                if image.pixel(x, y) != BUTTON_FACE:
+                    return (x, y, image.pixel(x, y))
+    return None
 
 
 class WindowManager(DesktopCase):
@@ -27,10 +32,29 @@ class WindowManager(DesktopCase):
         self.assertEqual(app.client_size(), size, "client size %s (the window sets %s)"
                          % (what, self.x.size_hints_text(app.window)))
 
-    def assertSamePicture(self, before, after, what):
-        self.assertEqual((after.width, after.height), (before.width, before.height), what)
-        self.assertTrue(before == after, "%s; first differences (x, y, before, after): %s"
-                        % (what, before.differing_pixels(after)))
+    def assertShows(self, app, expected, what, ground_beyond=False, timeout=3.0):
+        """Waits until the client area's top-left part is `expected` (and,
+        with `ground_beyond`, all the rest is button face), then fails with
+        the differences if it never got there."""
+        last = [None]
+
+        def probe():
+            image = last[0] = app.grab()
+            part = image.crop(0, 0, min(expected.width, image.width),
+                              min(expected.height, image.height))
+            return part == expected and (not ground_beyond or off_ground(
+                image, expected.width, expected.height) is None)
+        if wait_for(probe, timeout):
+            return
+        image = last[0]
+        part = image.crop(0, 0, min(expected.width, image.width),
+                          min(expected.height, image.height))
+        self.assertEqual((part.width, part.height), (expected.width, expected.height),
+                         "%s: the client area is only %dx%d" % (what, image.width, image.height))
+        self.assertTrue(part == expected, "%s; first differences (x, y, expected, seen): %s"
+                        % (what, expected.differing_pixels(part)))
+        self.fail("%s: the ground beyond the layout is not button face at %s"
+                  % (what, off_ground(image, expected.width, expected.height)))
 
     def test_maximise_and_restore_keep_the_lamps(self):
         app, before = self.lit_window("黄", "yellow")
@@ -40,15 +64,11 @@ class WindowManager(DesktopCase):
         limits = self.x.size_hints_text(app.window)
         self.assertGreater(width, CLIENT_SIZE[0], "not maximised; the window sets %s" % limits)
         self.assertGreater(height, CLIENT_SIZE[1], "not maximised; the window sets %s" % limits)
-        big = app.settle()
+        self.assertShows(app, before, "maximised", ground_beyond=True)
         self.assertEqual(app.signal(), "yellow", "lamps while maximised")
-        self.assertSamePicture(before, big.crop(0, 0, *CLIENT_SIZE),
-                               "the components moved or changed when maximised")
-        self.assertEqual(outside(big, *CLIENT_SIZE), {BUTTON_FACE},
-                         "the ground beyond the layout while maximised")
         self.x.set_maximized(app.window, False)
         self.wait_size(app, CLIENT_SIZE, "after restoring")
-        self.assertSamePicture(before, app.settle(), "the window after restoring")
+        self.assertShows(app, before, "the window after restoring")
 
     def test_minimise_and_restore_keep_the_lamps(self):
         app, before = self.lit_window("赤", "red")
@@ -62,17 +82,13 @@ class WindowManager(DesktopCase):
                         "the window did not come back")
         wait_for(lambda: self.x.active_window() == app.window.id, 5)
         self.assertEqual(app.wait_signal("red"), "red", "lamps after restoring")
-        self.assertSamePicture(before, app.settle(), "the window after minimise and restore")
+        self.assertShows(app, before, "the window after minimise and restore")
 
     def test_enlarging_shows_ground_right_and_below(self):
         app, before = self.lit_window("青", "blue")
         self.x.resize(app.window, 900, 420)
         self.wait_size(app, (900, 420), "after enlarging")
-        big = app.settle()
-        self.assertSamePicture(before, big.crop(0, 0, *CLIENT_SIZE),
-                               "the components moved or changed when the window grew")
-        self.assertEqual(outside(big, *CLIENT_SIZE), {BUTTON_FACE},
-                         "the ground beyond the layout")
+        self.assertShows(app, before, "the window grown to 900x420", ground_beyond=True)
 
     def test_shrinking_cuts_off_without_scroll_bars(self):
         app, before = self.lit_window("青", "blue")
@@ -82,8 +98,8 @@ class WindowManager(DesktopCase):
                 self.wait_size(app, size, "after shrinking")
                 # Exactly the top-left part of the full window: nothing moved,
                 # nothing shrank, and no scroll bar covers any of it.
-                self.assertSamePicture(before.crop(0, 0, *size), app.settle(),
-                                       "the shrunk window at %dx%d" % size)
+                self.assertShows(app, before.crop(0, 0, *size),
+                                 "the shrunk window at %dx%d" % size)
         self.x.resize(app.window, *CLIENT_SIZE)
         self.wait_size(app, CLIENT_SIZE, "after growing back")
-        self.assertSamePicture(before, app.settle(), "the window grown back to its size")
+        self.assertShows(app, before, "the window grown back to its size")
