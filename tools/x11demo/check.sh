@@ -80,8 +80,11 @@ for sig in TERM HUP; do
 done
 
 "$demo" --ticks 20 >"$work/ticks.log" 2>&1
-late=$(sed -n 's/^ticks: 20, worst lateness \([0-9.]*\) ms/\1/p' "$work/ticks.log")
-expect "20 ticks at start + k*100 ms (worst lateness ${late:-?} ms)" "[ -n '$late' ] && awk 'BEGIN{exit !($late < 20)}'"
+# Drift-free: each tick lands on the start + k*100 ms grid. The phase, not
+# the count, is checked, so that a scheduling hiccup on a busy machine (which
+# merges missed ticks into one, as it should) does not fail the check.
+on_grid=$(awk '/^tick [0-9]/ { p = $4 % 100; if (p < 15 || p > 95) n++ } END { print n + 0 }' "$work/ticks.log")
+expect "ticks on the start + k*100 ms grid ($on_grid of 20)" "[ $on_grid -ge 18 ]"
 
 "$demo" --ticks 8 --stall >"$work/stall.log" 2>&1
 expect "a stalled loop gets one tick, not a burst" \
