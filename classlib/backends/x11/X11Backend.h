@@ -12,7 +12,9 @@ namespace classlib::x11 {
 
 // Opens the display named by $DISPLAY; throws std::runtime_error with a clear
 // message when it cannot. FLTK keeps one display per process, so there is one
-// backend alive at a time; a second call while one exists throws as well.
+// backend alive at a time; a second call while one exists throws
+// std::logic_error. Windows it created must be destroyed before it; timers
+// may outlive it.
 std::unique_ptr<platform::Backend> openBackend();
 
 }  // namespace classlib::x11
