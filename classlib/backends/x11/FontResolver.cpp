@@ -261,13 +261,13 @@ FontResolver::Face& FontResolver::faceForText(std::string_view requested, std::s
     return japaneseGothic();
 }
 
-void FontResolver::learnDesignMetrics(Face& face) {
+void FontResolver::learnDesignMetrics(Face& face, int pixelHeight) {
     if (face.designKnown) return;
     face.designKnown = true;
-    // Any size will do for reading the font's tables; 64 px also makes a
-    // usable fallback for faces without them (bitmap fonts).
-    constexpr int probeSize = 64;
-    fl_font(static_cast<Fl_Font>(face.flFont), probeSize);
+    // The font's tables are the same at every size; opening it at the size
+    // about to be used spares FLTK an extra Xft font.
+    const int probeSize = std::max(pixelHeight, 1);
+    fl_font(static_cast<Fl_Font>(face.flFont), static_cast<Fl_Fontsize>(probeSize));
     auto* xft = static_cast<XftFont*>(fl_xftfont);
     if (xft == nullptr) {
         face.ascentPerEm = 0.8;
@@ -300,6 +300,7 @@ void FontResolver::learnDesignMetrics(Face& face) {
         face.ascentPerEm = ascent / unitsPerEm;
         face.descentPerEm = descent / unitsPerEm;
     } else {
+        // A font without scalable outlines: its pixel metrics at this size.
         face.ascentPerEm = static_cast<double>(xft->ascent) / probeSize;
         face.descentPerEm = static_cast<double>(xft->descent) / probeSize;
     }
@@ -315,16 +316,16 @@ platform::FontMetrics FontResolver::metricsAt(const Face& face, int pixelHeight)
 
 platform::FontMetrics FontResolver::select(const platform::FontSpec& font, std::string_view utf8) {
     Face& face = faceForText(font.face, utf8);
-    learnDesignMetrics(face);
     const int px = std::max(font.pixelHeight, 1);
+    learnDesignMetrics(face, px);
     fl_font(static_cast<Fl_Font>(face.flFont), static_cast<Fl_Fontsize>(px));
     return metricsAt(face, px);
 }
 
 platform::FontMetrics FontResolver::selectDialogFont(int pixelHeight) {
     Face& face = japaneseGothic();
-    learnDesignMetrics(face);
     const int px = std::max(pixelHeight, 1);
+    learnDesignMetrics(face, px);
     fl_font(static_cast<Fl_Font>(face.flFont), static_cast<Fl_Fontsize>(px));
     return metricsAt(face, px);
 }
@@ -333,8 +334,9 @@ int FontResolver::dialogFontNumber() { return japaneseGothic().flFont; }
 
 platform::FontMetrics FontResolver::metrics(const platform::FontSpec& font) {
     Face& face = faceFor(font.face);
-    learnDesignMetrics(face);
-    return metricsAt(face, std::max(font.pixelHeight, 1));
+    const int px = std::max(font.pixelHeight, 1);
+    learnDesignMetrics(face, px);
+    return metricsAt(face, px);
 }
 
 int FontResolver::textWidth(const platform::FontSpec& font, std::string_view utf8) {

@@ -60,7 +60,7 @@ private:
     Face& faceForText(std::string_view face, std::string_view utf8);
     Face& japaneseGothic();
     Face& registerFamily(const std::string& family, FcCharSet* charset);
-    void learnDesignMetrics(Face& face);
+    void learnDesignMetrics(Face& face, int pixelHeight);
     static platform::FontMetrics metricsAt(const Face& face, int pixelHeight);
 
     std::deque<Face> faces_;
