@@ -26,7 +26,6 @@ import zlib
 from Xlib import X, XK, Xatom
 from Xlib import display as xdisplay
 from Xlib import error as xerror
-from Xlib.ext import res as xres
 from Xlib.ext import xtest
 from Xlib.protocol import event as xevent
 
@@ -177,7 +176,6 @@ class XSession:
         self.screen = self.display.screen()
         self.root = self.screen.root
         self._atoms = {}
-        self._have_xres = self.display.has_extension("X-Resource")
         if not self.display.has_extension("XTEST"):
             raise RuntimeError("the X server has no XTEST extension; input cannot be faked")
         self._image_format = self._find_image_format()
@@ -230,20 +228,10 @@ class XSession:
         return value[0] if value is not None and len(value) else None
 
     def pid_of(self, window):
+        """The process that owns `window`, from _NET_WM_PID; None if the
+        window does not say."""
         value = self.prop(window, "_NET_WM_PID")
-        if value is not None and len(value):
-            return int(value[0])
-        if not self._have_xres:
-            return None
-        try:
-            reply = xres.query_client_ids(self.display, [{"client": window.id,
-                                                          "mask": xres.LocalClientPIDMask}])
-        except xerror.XError:
-            return None
-        for id_value in reply.ids:
-            if id_value.spec.mask & xres.LocalClientPIDMask and id_value.value:
-                return int(id_value.value[0])
-        return None
+        return int(value[0]) if value is not None and len(value) else None
 
     def viewable(self, window):
         try:
@@ -410,17 +398,17 @@ class XSession:
         codes.sort(key=lambda c: c[1])
         return codes[0]
 
-    def key(self, spec):
-        """Presses and releases one key. `spec` is a keysym name with optional
-        prefixes S- (Shift), C- (Control) and A- (Alt), as in "S-Tab",
-        "A-c", "A-F4"; a capital letter adds Shift by itself."""
+    def key(self, chord):
+        """Presses and releases one key. `chord` is a keysym name with
+        optional prefixes S- (Shift), C- (Control) and A- (Alt), as in
+        "S-Tab", "A-c", "A-F4"; a capital letter adds Shift by itself."""
         modifiers = []
-        while len(spec) > 2 and spec[1] == "-" and spec[0] in "SCA":
-            modifiers.append({"S": "Shift_L", "C": "Control_L", "A": "Alt_L"}[spec[0]])
-            spec = spec[2:]
-        keysym = XK.string_to_keysym(spec)
+        while len(chord) > 2 and chord[1] == "-" and chord[0] in "SCA":
+            modifiers.append({"S": "Shift_L", "C": "Control_L", "A": "Alt_L"}[chord[0]])
+            chord = chord[2:]
+        keysym = XK.string_to_keysym(chord)
         if keysym == X.NoSymbol:
-            raise ValueError("unknown key %r" % spec)
+            raise ValueError("unknown key %r" % chord)
         code, index = self._keycode(keysym)
         if index % 2 == 1 and "Shift_L" not in modifiers:
             modifiers.append("Shift_L")
@@ -628,9 +616,12 @@ class App:
             return None
         found = wait_for(probe, timeout)
         if found == "exited" or found is None:
-            raise AssertionError("no window titled %r from the program (%s); its output:\n%s"
-                                 % (title, "it exited with status %s" % self.proc.returncode
-                                    if found == "exited" else "none appeared", self.output()))
+            others = [(self.x.title(w), self.x.pid_of(w)) for w in self.x.client_list()]
+            raise AssertionError(
+                "no window titled %r with _NET_WM_PID %d (%s; managed windows and their "
+                "pids: %s); the program's output:\n%s"
+                % (title, self.pid, "the program exited with status %s" % self.proc.returncode
+                   if found == "exited" else "none appeared", others, self.output()))
         return found
 
     def wait_ready(self, timeout=10.0):
@@ -755,9 +746,9 @@ class App:
         ox, oy = self.origin()
         self.x.move(ox + x, oy + y)
 
-    def keys(self, *specs):
-        for spec in specs:
-            self.x.key(spec)
+    def keys(self, *chords):
+        for chord in chords:
+            self.x.key(chord)
 
     # -- failure evidence
 
