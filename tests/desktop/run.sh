@@ -9,6 +9,9 @@
 # "N passed, N failed" last and exits non-zero if any test failed; the second
 # saves a picture of the window for the README (docs/screenshot.png).
 #
+# SHINGO_SKIP_STEPPING=1 skips the tests of stepping and automatic mode, for
+# a build that does not have them yet; each says so in the output.
+#
 # The server is Xvfb at 1280x1024 in 24-bit colour on a display number that
 # it picks itself (-displayfd), so several runs can share a machine; openbox
 # manages the windows, with a configuration of our own so that the title-bar
