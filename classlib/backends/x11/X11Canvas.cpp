@@ -69,6 +69,10 @@ void X11Canvas::fillRect(const Rect& rect, platform::Rgb colour) {
 
 void X11Canvas::ellipse(const Rect& bounds, platform::Rgb pen, int penWidth, platform::Rgb fill) {
     if (bounds.empty()) return;
+    // The form repaints the bounding box of what was invalidated, so a lamp
+    // between two that changed comes here too although FLTK's damage region
+    // clips all of it away; skip it before working out and sending its runs.
+    if (!fl_not_clipped(bounds.left, bounds.top, bounds.width(), bounds.height())) return;
     // The outline is the ring between the ellipse of the bounds and the one
     // inset by the pen width, so it lies inside the bounds like a Windows
     // inside-frame pen, and the brush fills the inner ellipse. The two are
