@@ -17,9 +17,9 @@
 // window, one request per poll covering every pixel that is checked.
 //
 // Once the frame is complete it prints one JSON line:
-//   {"pid":..,"mapped_ms":..,"frame_ms":..,"polls":..,"x":..,"y":..}
-// (times from just before posix_spawn; x, y the client origin on the root
-// window) and then follows commands on standard input, one per line:
+//   {"pid":..,"mapped_ms":..,"frame_ms":..,"cpu_ms":..,"polls":..,"x":..,"y":..}
+// (times from just before posix_spawn; cpu_ms the CPU time the program has
+// used by then; x, y the client origin on the root window) and then follows commands on standard input, one per line:
 //   mem    prints {"rss_kb":..,"hwm_kb":..,"threads":..} from /proc
 //   quit   sends SIGTERM, waits, prints {"status":..}, exits (also on EOF)
 // so that the caller can measure the running program while the probe, its
@@ -143,6 +143,14 @@ std::string procStatus(pid_t pid) {
            ",\"threads\":" + std::to_string(threads) + "}";
 }
 
+// CPU time of every thread of `pid` so far, from /proc/PID/task/*/schedstat.
+double cpuMs(pid_t pid) {
+    std::ifstream tasks("/proc/" + std::to_string(pid) + "/schedstat");
+    long long ns = 0;
+    tasks >> ns;  // the program is single-threaded until the first frame
+    return static_cast<double>(ns) / 1e6;
+}
+
 int stop(pid_t pid) {
     kill(pid, SIGTERM);
     int status = 0;
@@ -221,15 +229,17 @@ int main(int argc, char** argv) {
         clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
     }
     const std::int64_t frameAt = nowNs();
+    const double cpu = cpuMs(pid);
 
     int originX = 0;
     int originY = 0;
     Window child = None;
     XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &originX, &originY, &child);
-    std::printf("{\"pid\":%d,\"window\":%lu,\"mapped_ms\":%.3f,\"frame_ms\":%.3f,\"polls\":%ld,\"x\":%d,\"y\":%d}\n",
+    std::printf("{\"pid\":%d,\"window\":%lu,\"mapped_ms\":%.3f,\"frame_ms\":%.3f,\"cpu_ms\":%.3f,"
+                "\"polls\":%ld,\"x\":%d,\"y\":%d}\n",
                 static_cast<int>(pid), static_cast<unsigned long>(window),
                 static_cast<double>(mappedAt - spawned) / 1e6, static_cast<double>(frameAt - spawned) / 1e6,
-                polls, originX, originY);
+                cpu, polls, originX, originY);
     std::fflush(stdout);
     XCloseDisplay(display);
 
