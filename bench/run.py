@@ -513,24 +513,30 @@ class Report:
                  "fltk": "floor (b): FLTK window, one line of IPAPGothic"}
         frame = {k: [s["frame_ms"] for s in v] for k, v in seen.items()}
         mapped = {k: [s["mapped_ms"] for s in v] for k, v in seen.items()}
+        cpu = {k: [s["cpu_ms"] for s in v if "cpu_ms" in s] for k, v in seen.items()}
         rows = []
         for key in ("shingo", "xlib", "fltk"):
             rows.append([names[key], fmt(median(mapped[key])), fmt(median(frame[key])),
-                         fmt(min(frame[key])), fmt(max(frame[key])),
+                         fmt(min(frame[key])), fmt(max(frame[key])), fmt(median(cpu[key])),
                          fmt(ratio(median(frame[key]), median(frame["xlib"])), 2),
                          fmt(ratio(median(frame[key]), median(frame["fltk"])), 2)])
         r = ratio(median(frame["shingo"]), median(frame["xlib"]))
         self.summary.append(("Start-up to first complete frame", fmt(median(frame["shingo"])) + " ms",
                              fmt(median(frame["xlib"])) + " ms (bare Xlib)", fmt(r, 2) + "×",
-                             "≤ 2× bare Xlib", met(r <= 2)))
+                             "≤ 2× bare Xlib", met(r <= 2),
+                             "fontconfig and Xft start-up: the FLTK floor alone is %s× bare Xlib, "
+                             "shingo %s× the FLTK floor" % (
+                                 fmt(ratio(median(frame["fltk"]), median(frame["xlib"])), 1),
+                                 fmt(ratio(median(frame["shingo"]), median(frame["fltk"])), 1))))
         self.sections.append(
             "## 1. Start-up\n\nFrom `posix_spawn` to the first poll (every 1 ms, `XGetImage` on the "
             "window) that finds the complete first frame: the three dark lamps at their centres "
             "and, for shingo and the FLTK floor, the caption's dark pixels at client "
             "(446..475, 60..85). \"Mapped\" is the first poll at which the window could be read at "
-            "all. Medians of %d alternating runs, ms.\n\n" % len(frame["shingo"])
-            + self.table(["Program", "mapped", "first frame", "min", "max", "÷ Xlib floor",
-                          "÷ FLTK floor"], rows))
+            "all; \"CPU\" the program's CPU time by its first frame (`schedstat`). Medians of %d "
+            "alternating runs, ms.\n\n" % len(frame["shingo"])
+            + self.table(["Program", "mapped", "first frame", "min", "max", "CPU",
+                          "÷ Xlib floor", "÷ FLTK floor"], rows))
 
         rss = {k: [s["rss_kb"] / 1024 for s in v] for k, v in seen.items()}
         hwm = {k: [s["hwm_kb"] / 1024 for s in v] for k, v in seen.items()}
@@ -545,7 +551,7 @@ class Report:
                              "%s / %s MiB" % (fmt(median(rss["shingo"]), 1), fmt(median(hwm["shingo"]), 1)),
                              "%s / %s MiB (FLTK)" % (fmt(median(rss["fltk"]), 1), fmt(median(hwm["fltk"]), 1)),
                              "%s× / %s×" % (fmt(r_rss, 2), fmt(r_hwm, 2)), "≤ 1.5× FLTK floor",
-                             met(r_rss <= 1.5 and r_hwm <= 1.5)))
+                             met(r_rss <= 1.5 and r_hwm <= 1.5), ""))
         self.sections.append(
             "## 2. Memory\n\n`VmRSS` and `VmHWM` from `/proc/PID/status`, 0.5 s after the first "
             "complete frame, in the same runs as section 1. Medians, MiB.\n\n"
@@ -568,7 +574,9 @@ class Report:
         self.summary.append(("Idle, 10 s, stepping off: wake-ups (context switches; syscalls)",
                              "%d; %d" % (ours["switches"], ours_calls),
                              "%d; %d (FLTK)" % (u["fltk"]["switches"], sum(u["strace"]["fltk"].values())),
-                             "–", "none", met(ours["switches"] == 0 and ours_calls == 0)))
+                             "–", "none", met(ours["switches"] == 0 and ours_calls == 0),
+                             "the loop blocks in select() with no timeout" if ours["switches"] == 0
+                             else "see section 3"))
         self.sections.append(
             "## 3. Idle\n\nThe programs side by side on the screen, automatic stepping off, "
             "measured from 1 s after their first frames. CPU from `utime+stime` "
@@ -615,7 +623,11 @@ class Report:
                     "%s/s; %s ms (timerfd)" % (fmt(floor_rate, 1), fmt(percentile(floor_dev, 99), 3)),
                     fmt(ratio(rate, floor_rate), 3) + "× rate",
                     "≥ 99.5 %; < 0.2 ms; < 1 ms",
-                    met(rate >= 995 and percentile(deviations, 99) < 0.2 and per_thousand < 1.0)))
+                    met(rate >= 995 and percentile(deviations, 99) < 0.2 and per_thousand < 1.0),
+                    "the bare timerfd floor gets %s %% and p99 %s ms in the same run: late "
+                    "wake-ups on this machine" % (fmt(floor_rate / 10, 2),
+                                                  fmt(percentile(floor_dev, 99), 3))
+                    if floor_rate < 995 or percentile(floor_dev, 99) >= 0.2 else "see section 4"))
         rows.append(["1, 2, 5, 10 ms", "original platform (documented, not measured)", "–",
                      "≈ 64", "1000 / P", "6.4 at 1 ms", "–", "–", "–", "–", "–", "–"])
         self.sections.append(
@@ -663,7 +675,9 @@ class Report:
                     "%s %%; %s %%" % (fmt(prog, 2), fmt(serv, 2)),
                     "%s %%; %s %% (bare Xlib)" % (fmt(fprog, 2), fmt(fserv, 2)),
                     "%s×; %s×" % (fmt(ratio(prog, fprog), 2), fmt(ratio(serv, fserv), 2)),
-                    "program < 5 % of a core", met(prog < 5.0)))
+                    "program < 5 % of a core", met(prog < 5.0),
+                    "extra over the floor: each lamp is sent as 335 one-pixel rectangles, "
+                    "worked out anew per paint (see the findings)"))
         self.sections.append(
             "## 5. Cost of automatic stepping\n\nThe real program driven through XTest (Tab ×6 "
             "to the scroll bar, Home → 1 ms, Right ×9 more for 10 ms, a click on `自動：開始` at "
@@ -702,7 +716,8 @@ class Report:
                              "{:,.0f}; {:,.0f}".format(per_step("tick"), per_step("ours")),
                              "{:,.0f} (repaint-free Reset)".format(per_step("reset")),
                              "{:.0f}× (our code)".format(ratio(per_step("ours"), per_step("reset"))),
-                             "(reported)", "–"))
+                             "(reported)", "–",
+                             "99.9 % of a tick is the headless backend's software rasteriser"))
         self.sections.append(
             "## 6. One step's work\n\n`bench/StepInstructions` on the headless backend under "
             "`valgrind --tool=callgrind --collect-atstart=no`; collection is switched on only "
@@ -723,8 +738,8 @@ class Report:
         self.timers()
         self.stepping()
         self.instructions()
-        summary = self.table(["Measure", "shingo", "floor (same run)", "ratio", "target", ""],
-                             self.summary)
+        summary = self.table(["Measure", "shingo", "floor (same run)", "ratio", "target", "",
+                              "why"], self.summary)
         return summary, "\n\n".join(self.sections)
 
 
