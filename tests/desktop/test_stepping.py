@@ -151,6 +151,20 @@ class Stepping(DesktopCase):
         self.assertNotEqual(self.readout(app), label3,
                             "自動：開始 left the readout at 'Label3' instead of showing 1000")
 
+    def test_automatic_stepping_at_one_millisecond_is_seen_running(self):
+        # At the fastest setting the lamps change faster than we can look;
+        # every look finds one of the three lit, and 自動：終了 freezes them.
+        app = self.launch()
+        self.set_period(app, ["Home"])
+        t0 = self.click_at(app, "自動：開始")
+        changes = self.timeline(app, t0, lambda c: len(c) >= 15, 3.0)
+        self.assertGreaterEqual(len(changes), 15, "too few changes at 1 ms: %s" % changes)
+        self.assertEqual({s for _, s in changes[1:]}, {"blue", "yellow", "red"},
+                         "a look found other than one lit lamp: %s" % changes)
+        app.click_control("自動：終了")
+        app.settle()
+        self.assertUnchangedFor(app, 0.5, "after 自動：終了 at 1 ms")
+
     def test_stop_keeps_the_last_lamp(self):
         app = self.launch()
         t0 = self.click_at(app, "自動：開始")
