@@ -623,7 +623,8 @@ class Report:
                     "%s/s; %s ms (timerfd)" % (fmt(floor_rate, 1), fmt(percentile(floor_dev, 99), 3)),
                     fmt(ratio(rate, floor_rate), 3) + "× rate",
                     "≥ 99.5 %; < 0.2 ms; < 1 ms",
-                    met(rate >= 995 and percentile(deviations, 99) < 0.2 and per_thousand < 1.0),
+                    "; ".join(met(ok) for ok in (rate >= 995, percentile(deviations, 99) < 0.2,
+                                                 per_thousand < 1.0)),
                     "the bare timerfd floor gets %s %% and p99 %s ms in the same run: late "
                     "wake-ups on this machine" % (fmt(floor_rate / 10, 2),
                                                   fmt(percentile(floor_dev, 99), 3))
@@ -709,7 +710,8 @@ class Report:
         for name, label in labels:
             value = per_step(name) if name != "empty" else totals[name] / steps
             rows.append([name, label, "{:,.0f}".format(value),
-                         fmt(ratio(per_step(name), per_step("reset")), 0) if name not in ("empty", "reset") else "–",
+                         fmt(ratio(per_step(name), per_step("reset")), 0)
+                         if name in ("click", "tick", "ours") else "–",
                          "%.0f" % i["calls"].get(name, 0) if name == "ours" else "–",
                          fmt(native.get(name), 1)])
         self.summary.append(("One step's instructions (tick; our code alone)",
@@ -809,16 +811,24 @@ def main():
     parser.add_argument("--quick", action="store_true", help="fewer rounds, for trying changes")
     parser.add_argument("--started", type=float, help="when make bench started (epoch seconds)")
     parser.add_argument("--no-readme", action="store_true")
-    parser.add_argument("--results", help="also save the raw figures as JSON here")
+    parser.add_argument("--results", help="save the raw figures as JSON here "
+                        "(default: BUILD/bench-results.json)")
+    parser.add_argument("--from-results", help="write the report from saved figures, measure nothing")
     args = parser.parse_args()
 
     started = args.started or time.time()
     machine = machine_info()
-    results = Bench(args.build, args.quick).run()
-    if args.results:
-        with open(args.results, "w") as out:
-            json.dump(results, out)
-    took_s = time.time() - started
+    if args.from_results:
+        with open(args.from_results) as f:
+            saved = json.load(f)
+        results, took_s, machine = saved["results"], saved["took_s"], saved["machine"]
+    else:
+        results = Bench(args.build, args.quick).run()
+        took_s = time.time() - started
+        # Kept beside the build, so the report can be written again
+        # (--from-results) without measuring again.
+        with open(args.results or os.path.join(args.build, "bench-results.json"), "w") as out:
+            json.dump({"results": results, "took_s": took_s, "machine": machine}, out)
     took = "%d min %02d s" % (took_s // 60, took_s % 60)
     findings_path = os.path.join(TOP, "bench", "findings.md")
     findings = open(findings_path).read() if os.path.exists(findings_path) else ""
