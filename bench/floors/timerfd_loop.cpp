@@ -39,12 +39,12 @@ int main(int argc, char** argv) {
     std::vector<std::int64_t> stamps;
     stamps.reserve(static_cast<std::size_t>(ticks));
     const int fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-    itimerspec spec{};
-    spec.it_interval.tv_sec = period / 1000;
-    spec.it_interval.tv_nsec = (period % 1000) * 1'000'000L;
-    spec.it_value = spec.it_interval;
+    itimerspec schedule{};
+    schedule.it_interval.tv_sec = period / 1000;
+    schedule.it_interval.tv_nsec = (period % 1000) * 1'000'000L;
+    schedule.it_value = schedule.it_interval;
     const std::int64_t start = nowNs();
-    if (fd < 0 || timerfd_settime(fd, 0, &spec, nullptr) != 0) {
+    if (fd < 0 || timerfd_settime(fd, 0, &schedule, nullptr) != 0) {
         std::perror("timerfd");
         return 1;
     }

@@ -83,11 +83,11 @@ int main(int argc, char** argv) {
     int timer = -1;
     if (stepMs > 0) {
         timer = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-        itimerspec spec{};
-        spec.it_interval.tv_sec = stepMs / 1000;
-        spec.it_interval.tv_nsec = (stepMs % 1000) * 1'000'000L;
-        spec.it_value = spec.it_interval;
-        timerfd_settime(timer, 0, &spec, nullptr);
+        itimerspec schedule{};
+        schedule.it_interval.tv_sec = stepMs / 1000;
+        schedule.it_interval.tv_nsec = (stepMs % 1000) * 1'000'000L;
+        schedule.it_value = schedule.it_interval;
+        timerfd_settime(timer, 0, &schedule, nullptr);
     }
 
     int lit = -1;  // no lamp lit yet
