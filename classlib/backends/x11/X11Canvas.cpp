@@ -8,7 +8,7 @@
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 
-#include "classlib/backends/x11/EllipseSpans.h"
+#include "classlib/backends/x11/EllipseRuns.h"
 
 namespace classlib::x11 {
 namespace {
@@ -31,19 +31,10 @@ void fillSpans(const std::vector<XRectangle>& runs) {
                     static_cast<int>(runs.size()));
 }
 
-void addRun(std::vector<XRectangle>& runs, const Rect& area, int y, int left, int right) {
-    if (y < area.top || y >= area.bottom) return;
-    left = std::max(left, area.left);
-    right = std::min(right, area.right);
-    if (left >= right) return;
-    runs.push_back(XRectangle{static_cast<short>(left), static_cast<short>(y),
-                              static_cast<unsigned short>(right - left), 1});
-}
-
 }  // namespace
 
-X11Canvas::X11Canvas(FontResolver& fonts, platform::Size client)
-    : fonts_(fonts), client_{0, 0, client.width, client.height} {}
+X11Canvas::X11Canvas(FontResolver& fonts, EllipseCache& ellipses, platform::Size client)
+    : fonts_(fonts), ellipses_(ellipses), client_{0, 0, client.width, client.height} {}
 
 X11Canvas::~X11Canvas() {
     if (clipPushed_) fl_pop_clip();
@@ -71,38 +62,13 @@ void X11Canvas::ellipse(const Rect& bounds, platform::Rgb pen, int penWidth, pla
     if (bounds.empty()) return;
     // The form repaints the bounding box of what was invalidated, so a lamp
     // between two that changed comes here too although FLTK's damage region
-    // clips all of it away; skip it before working out and sending its runs.
+    // clips all of it away; skip it before sending its runs.
     if (!fl_not_clipped(bounds.left, bounds.top, bounds.width(), bounds.height())) return;
-    // The outline is the ring between the ellipse of the bounds and the one
-    // inset by the pen width, so it lies inside the bounds like a Windows
-    // inside-frame pen, and the brush fills the inner ellipse. The two are
-    // drawn as disjoint runs, so no pixel is painted twice.
-    const Rect area = client_.inflated(1);
-    const std::vector<Span> outer = ellipseSpans(bounds);
-    const std::vector<Span> inner =
-        penWidth > 0 ? ellipseSpans(bounds.inflated(-penWidth)) : std::vector<Span>{};
-    std::vector<XRectangle> penRuns;
-    std::vector<XRectangle> fillRuns;
-    std::size_t k = 0;
-    for (const Span& o : outer) {
-        if (penWidth <= 0) {
-            addRun(fillRuns, area, o.y, o.left, o.right);
-            continue;
-        }
-        while (k < inner.size() && inner[k].y < o.y) ++k;
-        if (k < inner.size() && inner[k].y == o.y) {
-            const Span& i = inner[k];
-            addRun(penRuns, area, o.y, o.left, i.left);
-            addRun(fillRuns, area, o.y, i.left, i.right);
-            addRun(penRuns, area, o.y, i.right, o.right);
-        } else {
-            addRun(penRuns, area, o.y, o.left, o.right);
-        }
-    }
+    const EllipseRuns& runs = ellipses_.runs(bounds, penWidth);
     useColour(pen);
-    fillSpans(penRuns);
+    fillSpans(runs.pen);
     useColour(fill);
-    fillSpans(fillRuns);
+    fillSpans(runs.fill);
 }
 
 void X11Canvas::line(platform::Point from, platform::Point to, platform::Rgb colour) {

@@ -3,6 +3,7 @@
 // and FLTK's Xft text on the window's back buffer, clipped to the damaged
 // region FLTK installed for this repaint and to the library's own clip.
 
+#include "classlib/backends/x11/EllipseRuns.h"
 #include "classlib/backends/x11/FontResolver.h"
 #include "classlib/platform/Backend.h"
 
@@ -12,7 +13,7 @@ class X11Canvas final : public platform::Canvas {
 public:
     // Valid only inside Fl_Window::draw(), where FLTK has made the back
     // buffer the current drawable and clipped it to the damage.
-    X11Canvas(FontResolver& fonts, platform::Size client);
+    X11Canvas(FontResolver& fonts, EllipseCache& ellipses, platform::Size client);
     ~X11Canvas() override;
     X11Canvas(const X11Canvas&) = delete;
     X11Canvas& operator=(const X11Canvas&) = delete;
@@ -30,6 +31,7 @@ public:
 
 private:
     FontResolver& fonts_;
+    EllipseCache& ellipses_;
     platform::Rect client_;
     bool clipPushed_ = false;
 };

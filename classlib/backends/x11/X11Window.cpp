@@ -85,6 +85,7 @@ private:
 
     platform::WindowEvents& events_;
     FontResolver& fonts_;
+    EllipseCache ellipses_;  // the lamps' runs, kept from paint to paint
     std::shared_ptr<LoopState> loop_;
     // Keys pressed here and not yet released (FLTK key symbols).
     std::vector<int> pressedKeys_;
@@ -204,7 +205,7 @@ void SurfaceWindow::draw() {
     fl_clip_box(0, 0, this->w(), this->h(), x, y, w, h);
     const platform::Rect dirty = platform::Rect::fromBounds(x, y, w, h);
     if (dirty.empty() || muted_) return;
-    X11Canvas canvas(fonts_, {this->w(), this->h()});
+    X11Canvas canvas(fonts_, ellipses_, {this->w(), this->h()});
     notify([&] { events_.paint(canvas, dirty); });
 }
 
