@@ -33,7 +33,7 @@ void TBitBtn::PaintContent(TCanvas& canvas, const Rect&, bool pressed) {
     const int glyphWidth = glyph_ == nullptr ? 0 : glyph_->width / numGlyphs_;
     const int glyphHeight = glyph_ == nullptr ? 0 : glyph_->height;
     const int textWidth = CaptionWidth(Caption());
-    const int textHeight = Backend().fontMetrics(Font.Spec()).height;
+    const int textHeight = Backend().fontMetrics(Font.ToFontSpec()).height;
     const int gap = (glyphWidth > 0 && textWidth > 0) ? spacing_ : 0;
     // Glyph and caption are centred together, each centred vertically.
     const int total = glyphWidth + gap + textWidth;

@@ -102,7 +102,7 @@ void TButton::Paint(TCanvas& canvas) {
 
 int TButton::CaptionWidth(const std::string& caption) {
     const std::string text = ParseAccelerator(caption).text;
-    return text.empty() ? 0 : Backend().textWidth(Font.Spec(), text);
+    return text.empty() ? 0 : Backend().textWidth(Font.ToFontSpec(), text);
 }
 
 int TButton::PaintCaption(TCanvas& canvas, Point origin, const std::string& caption) {
@@ -117,18 +117,18 @@ int TButton::PaintCaption(TCanvas& canvas, Point origin, const std::string& capt
     }
     canvas.TextOut(origin.x, origin.y, parsed.text);
     if (parsed.underlineByte != std::string::npos) {
-        const int x0 = backend.textWidth(Font.Spec(), parsed.text.substr(0, parsed.underlineByte));
+        const int x0 = backend.textWidth(Font.ToFontSpec(), parsed.text.substr(0, parsed.underlineByte));
         const int x1 = backend.textWidth(
-            Font.Spec(), parsed.text.substr(0, parsed.underlineByte + parsed.underlineLength));
-        const int y = origin.y + backend.fontMetrics(Font.Spec()).ascent + 1;
+            Font.ToFontSpec(), parsed.text.substr(0, parsed.underlineByte + parsed.underlineLength));
+        const int y = origin.y + backend.fontMetrics(Font.ToFontSpec()).ascent + 1;
         canvas.Line({origin.x + x0, y}, {origin.x + x1, y}, canvas.Font.Color());
     }
-    return parsed.text.empty() ? 0 : backend.textWidth(Font.Spec(), parsed.text);
+    return parsed.text.empty() ? 0 : backend.textWidth(Font.ToFontSpec(), parsed.text);
 }
 
 void TButton::PaintContent(TCanvas& canvas, const Rect&, bool pressed) {
     const int shift = pressed ? 1 : 0;
-    const int textHeight = Backend().fontMetrics(Font.Spec()).height;
+    const int textHeight = Backend().fontMetrics(Font.ToFontSpec()).height;
     const int x = (Width() - CaptionWidth(Caption())) / 2 + shift;
     const int y = (Height() - textHeight) / 2 + shift;
     PaintCaption(canvas, {x, y}, Caption());

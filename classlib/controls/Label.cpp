@@ -63,8 +63,8 @@ void TLabel::AdjustBounds() {
     if (!autoSize_ || Loading() || FindApplication() == nullptr) return;
     auto& backend = Backend();
     const std::string text = DisplayText();
-    const int width = text.empty() ? 0 : backend.textWidth(Font.Spec(), text);
-    const int height = backend.fontMetrics(Font.Spec()).height;
+    const int width = text.empty() ? 0 : backend.textWidth(Font.ToFontSpec(), text);
+    const int height = backend.fontMetrics(Font.ToFontSpec()).height;
     SetBounds(Left(), Top(), width, height);
 }
 
@@ -76,10 +76,10 @@ void TLabel::Paint(TCanvas& canvas) {
     canvas.TextOut(0, 0, DisplayText());
     if (showAccelChar_ && parsed.underlineByte != std::string::npos) {
         auto& backend = Backend();
-        const int x0 = backend.textWidth(Font.Spec(), parsed.text.substr(0, parsed.underlineByte));
+        const int x0 = backend.textWidth(Font.ToFontSpec(), parsed.text.substr(0, parsed.underlineByte));
         const int x1 = backend.textWidth(
-            Font.Spec(), parsed.text.substr(0, parsed.underlineByte + parsed.underlineLength));
-        const int y = backend.fontMetrics(Font.Spec()).ascent + 1;
+            Font.ToFontSpec(), parsed.text.substr(0, parsed.underlineByte + parsed.underlineLength));
+        const int y = backend.fontMetrics(Font.ToFontSpec()).ascent + 1;
         canvas.Line({x0, y}, {x1, y}, Font.Color());
     }
 }

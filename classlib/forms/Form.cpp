@@ -155,7 +155,7 @@ void TCustomForm::ApplyScaling() {
         Font.SetHeight(MulDivRound(Font.Height(), dpi, pixelsPerInch_));
     }
     // The reference: the height of "0" in the window font as it now is.
-    const int measured = backend.fontMetrics(Font.Spec()).height;
+    const int measured = backend.fontMetrics(Font.ToFontSpec()).height;
     if (textHeight_ <= 0 || measured == textHeight_) return;
     for (TControl* control : controls_) control->ChangeScale(measured, textHeight_);
     clientWidth_ = MulDivRound(clientWidth_, measured, textHeight_);

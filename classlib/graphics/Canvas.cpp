@@ -24,7 +24,7 @@ void TCanvas::DottedRect(const Rect& rect, TColor colour) {
 }
 
 void TCanvas::TextOut(int x, int y, std::string_view utf8) {
-    target_.text(toWindow(Point{x, y}), Font.Spec(), utf8, ColorToRgb(Font.Color()));
+    target_.text(toWindow(Point{x, y}), Font.ToFontSpec(), utf8, ColorToRgb(Font.Color()));
 }
 
 void TCanvas::Draw(int x, int y, const platform::Image& image, const Rect& source) {

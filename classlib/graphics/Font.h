@@ -31,7 +31,7 @@ public:
     void Assign(const TFont& other);
 
     [[nodiscard]] int PixelHeight() const { return height_ < 0 ? -height_ : height_; }
-    [[nodiscard]] platform::FontSpec Spec() const { return {name_, PixelHeight()}; }
+    [[nodiscard]] platform::FontSpec ToFontSpec() const { return {name_, PixelHeight()}; }
 
     std::function<void()> OnChange;
 
