@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need,
-# and nothing that is already there. Safe to run again and again.
+# and nothing that is already there. Safe to run again and again. Further
+# package names given as arguments are installed the same way.
 set -euo pipefail
 
 packages=(
@@ -12,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev
   # desktop tests: a real X server, a window manager, XTest from Python
   xvfb openbox python3 python3-xlib x11-utils x11-xserver-utils util-linux procps
+  "$@"
 )
 
 missing=()

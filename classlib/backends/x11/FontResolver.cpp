@@ -1,5 +1,6 @@
 #include "classlib/backends/x11/FontResolver.h"
 
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -20,6 +21,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
+
+#include "classlib/core/SysUtils.h"
 
 namespace classlib::x11 {
 namespace {
@@ -43,57 +46,15 @@ constexpr FcChar32 kanjiAo = 0x9752;
 
 const FcChar8* fcString(const char* s) { return reinterpret_cast<const FcChar8*>(s); }
 
-// Decodes UTF-8 one code point at a time. Malformed bytes are skipped: they
-// say nothing about which font to use.
-template <typename Visit>
-bool everyCodePoint(std::string_view utf8, Visit&& visit) {
-    std::size_t i = 0;
-    while (i < utf8.size()) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        std::size_t length = 0;
-        char32_t cp = 0;
-        if (lead < 0x80) {
-            length = 1;
-            cp = lead;
-        } else if ((lead & 0xE0) == 0xC0) {
-            length = 2;
-            cp = lead & 0x1Fu;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3;
-            cp = lead & 0x0Fu;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4;
-            cp = lead & 0x07u;
-        } else {
-            ++i;
-            continue;
-        }
-        if (i + length > utf8.size()) break;
-        bool wellFormed = true;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(utf8[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                wellFormed = false;
-                break;
-            }
-            cp = (cp << 6) | (next & 0x3Fu);
-        }
-        if (!wellFormed) {
-            ++i;
-            continue;
-        }
-        i += length;
-        if (!visit(cp)) return false;
-    }
-    return true;
-}
-
 bool covers(const FcCharSet* charset, std::string_view utf8) {
     if (charset == nullptr) return false;
-    return everyCodePoint(utf8, [&](char32_t cp) {
-        // Control characters never reach the screen as glyphs.
-        return cp < 0x20 || cp == 0x7F || FcCharSetHasChar(charset, static_cast<FcChar32>(cp));
-    });
+    for (char32_t cp : Utf8ToCodePoints(utf8)) {
+        // Control characters never reach the screen as glyphs, and a
+        // malformed byte says nothing about which font to use.
+        if (cp < 0x20 || cp == 0x7F || cp == U'\uFFFD') continue;
+        if (!FcCharSetHasChar(charset, static_cast<FcChar32>(cp))) return false;
+    }
+    return true;
 }
 
 bool hasJapanese(const FcCharSet* charset) {
