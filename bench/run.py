@@ -677,8 +677,8 @@ class Report:
                     "%s %%; %s %% (bare Xlib)" % (fmt(fprog, 2), fmt(fserv, 2)),
                     "%s×; %s×" % (fmt(ratio(prog, fprog), 2), fmt(ratio(serv, fserv), 2)),
                     "program < 5 % of a core", met(prog < 5.0),
-                    "extra over the floor: each lamp is sent as 335 one-pixel rectangles, "
-                    "worked out anew per paint (see the findings)"))
+                    "extra over the floor: each lamp goes to the server as 209 rectangles "
+                    "where the floor sends one arc (see the findings)"))
         self.sections.append(
             "## 5. Cost of automatic stepping\n\nThe real program driven through XTest (Tab ×6 "
             "to the scroll bar, Home → 1 ms, Right ×9 more for 10 ms, a click on `自動：開始` at "
