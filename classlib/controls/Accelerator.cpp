@@ -48,4 +48,15 @@ bool IsAccelerator(char32_t key, std::string_view caption) {
     return accel != 0 && accel == lowerAscii(key);
 }
 
+void DrawAcceleratedText(TCanvas& canvas, platform::Backend& backend, Point origin,
+                         const AcceleratedCaption& caption) {
+    canvas.TextOut(origin.x, origin.y, caption.text);
+    if (caption.underlineByte == std::string::npos) return;
+    const platform::FontSpec font = canvas.Font.ToFontSpec();
+    const int x0 = backend.textWidth(font, caption.text.substr(0, caption.underlineByte));
+    const int x1 = backend.textWidth(font, caption.text.substr(0, caption.underlineByte + caption.underlineLength));
+    const int y = origin.y + backend.fontMetrics(font).ascent + 1;
+    canvas.Line({origin.x + x0, y}, {origin.x + x1, y}, canvas.Font.Color());
+}
+
 }  // namespace classlib

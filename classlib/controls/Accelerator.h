@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "classlib/graphics/Canvas.h"
+
 namespace classlib {
 
 struct AcceleratedCaption {
@@ -19,5 +21,11 @@ AcceleratedCaption ParseAccelerator(std::string_view caption);
 
 // Whether `key` (as typed, any case) is the accelerator of `caption`.
 bool IsAccelerator(char32_t key, std::string_view caption);
+
+// Draws `caption` as one line in the canvas's font, the top-left of the line
+// at `origin`, with its accelerator character underlined; `backend`
+// measures where the underline goes.
+void DrawAcceleratedText(TCanvas& canvas, platform::Backend& backend, Point origin,
+                         const AcceleratedCaption& caption);
 
 }  // namespace classlib

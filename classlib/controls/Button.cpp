@@ -112,17 +112,10 @@ int TButton::PaintCaption(TCanvas& canvas, Point origin, const std::string& capt
     if (!Enabled()) {
         // Embossed, as disabled text is drawn in the classic look.
         canvas.Font.SetColor(clBtnHighlight);
-        canvas.TextOut(origin.x + 1, origin.y + 1, parsed.text);
+        DrawAcceleratedText(canvas, backend, {origin.x + 1, origin.y + 1}, parsed);
         canvas.Font.SetColor(clBtnShadow);
     }
-    canvas.TextOut(origin.x, origin.y, parsed.text);
-    if (parsed.underlineByte != std::string::npos) {
-        const int x0 = backend.textWidth(Font.ToFontSpec(), parsed.text.substr(0, parsed.underlineByte));
-        const int x1 = backend.textWidth(
-            Font.ToFontSpec(), parsed.text.substr(0, parsed.underlineByte + parsed.underlineLength));
-        const int y = origin.y + backend.fontMetrics(Font.ToFontSpec()).ascent + 1;
-        canvas.Line({origin.x + x0, y}, {origin.x + x1, y}, canvas.Font.Color());
-    }
+    DrawAcceleratedText(canvas, backend, origin, parsed);
     return parsed.text.empty() ? 0 : backend.textWidth(Font.ToFontSpec(), parsed.text);
 }
 

@@ -40,9 +40,17 @@ void TLabel::SetShowAccelChar(bool value) {
     Invalidate();
 }
 
-std::string TLabel::DisplayText() const {
-    return expandTabs(showAccelChar_ ? ParseAccelerator(Caption()).text : Caption());
+AcceleratedCaption TLabel::Shown() const {
+    AcceleratedCaption shown = showAccelChar_ ? ParseAccelerator(Caption()) : AcceleratedCaption{Caption()};
+    if (shown.underlineByte != std::string::npos) {
+        // Tabs before the underlined character move it along with them.
+        shown.underlineByte = expandTabs(shown.text.substr(0, shown.underlineByte)).size();
+    }
+    shown.text = expandTabs(shown.text);
+    return shown;
 }
+
+std::string TLabel::DisplayText() const { return Shown().text; }
 
 void TLabel::CaptionChanged() {
     AdjustBounds();
@@ -72,16 +80,7 @@ void TLabel::Paint(TCanvas& canvas) {
     // Opaque: without visual styles a label fills its box with its colour.
     canvas.FillRect({0, 0, Width(), Height()}, Color());
     canvas.Font.Assign(Font);
-    const AcceleratedCaption parsed = ParseAccelerator(Caption());
-    canvas.TextOut(0, 0, DisplayText());
-    if (showAccelChar_ && parsed.underlineByte != std::string::npos) {
-        auto& backend = Backend();
-        const int x0 = backend.textWidth(Font.ToFontSpec(), parsed.text.substr(0, parsed.underlineByte));
-        const int x1 = backend.textWidth(
-            Font.ToFontSpec(), parsed.text.substr(0, parsed.underlineByte + parsed.underlineLength));
-        const int y = backend.fontMetrics(Font.ToFontSpec()).ascent + 1;
-        canvas.Line({x0, y}, {x1, y}, Font.Color());
-    }
+    DrawAcceleratedText(canvas, Backend(), {0, 0}, Shown());
 }
 
 }  // namespace classlib

@@ -3,6 +3,7 @@
 // in its font (one line, tabs expanded) once the layout is applied and again
 // after every change of caption or font, keeping its left edge.
 
+#include "classlib/controls/Accelerator.h"
 #include "classlib/controls/Control.h"
 
 namespace classlib {
@@ -18,6 +19,7 @@ public:
 
     // The caption as drawn: accelerator markers removed, tabs expanded.
     [[nodiscard]] std::string DisplayText() const;
+    [[nodiscard]] AcceleratedCaption Shown() const;
 
     void Paint(TCanvas& canvas) override;
     void Loaded() override;
