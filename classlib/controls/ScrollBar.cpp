@@ -76,22 +76,22 @@ int TScrollBar::ThumbSize() const {
     return track >= size ? size : 0;  // no thumb when it would not fit
 }
 
-int TScrollBar::ThumbLeft() const {
+TScrollBar::ThumbTravel TScrollBar::Travel() const {
     const int track = Width() - 2 * ArrowSize();
-    const int span = track - ThumbSize();
-    const int range = max_ - min_ - (pageSize_ > 0 ? pageSize_ - 1 : 0);
-    if (range <= 0) return ArrowSize();
-    const int offset = MulDivRound(std::min(position_, min_ + range) - min_, span, range);
-    return ArrowSize() + offset;
+    // With a page size, the last page's first position is the end of travel.
+    return {ArrowSize(), track - ThumbSize(), max_ - min_ - (pageSize_ > 0 ? pageSize_ - 1 : 0)};
+}
+
+int TScrollBar::ThumbLeft() const {
+    const ThumbTravel t = Travel();
+    if (t.range <= 0) return t.start;
+    return t.start + MulDivRound(std::min(position_, min_ + t.range) - min_, t.span, t.range);
 }
 
 int TScrollBar::PositionForThumb(int thumbLeft) const {
-    const int track = Width() - 2 * ArrowSize();
-    const int span = track - ThumbSize();
-    const int range = max_ - min_ - (pageSize_ > 0 ? pageSize_ - 1 : 0);
-    if (span <= 0 || range <= 0) return min_;
-    const int offset = std::clamp(thumbLeft - ArrowSize(), 0, span);
-    return min_ + MulDivRound(offset, range, span);
+    const ThumbTravel t = Travel();
+    if (t.span <= 0 || t.range <= 0) return min_;
+    return min_ + MulDivRound(std::clamp(thumbLeft - t.start, 0, t.span), t.range, t.span);
 }
 
 Rect TScrollBar::PartRect(ScrollPart part) const {
@@ -162,8 +162,8 @@ void TScrollBar::MouseMove(Point where) {
     if (state_.held == ScrollPart::None) return;
     state_.pointer = where;
     if (state_.held == ScrollPart::Thumb) {
-        const int span = Width() - 2 * ArrowSize() - ThumbSize();
-        const int left = std::clamp(where.x - state_.grabOffset, ArrowSize(), ArrowSize() + span);
+        const ThumbTravel t = Travel();
+        const int left = std::clamp(where.x - state_.grabOffset, t.start, t.start + std::max(t.span, 0));
         if (left != state_.dragLeft) {
             state_.dragLeft = left;
             Invalidate();

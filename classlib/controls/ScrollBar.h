@@ -86,6 +86,14 @@ private:
     [[nodiscard]] int ArrowSize() const;
     [[nodiscard]] int ThumbSize() const;
     [[nodiscard]] int ThumbLeft() const;
+    // Where the thumb's left edge may go: from `start` over `span` pixels,
+    // standing for `range` positions above Min.
+    struct ThumbTravel {
+        int start;
+        int span;
+        int range;
+    };
+    [[nodiscard]] ThumbTravel Travel() const;
 
     int position_ = 0;
     int min_ = 0;
