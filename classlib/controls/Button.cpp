@@ -105,7 +105,7 @@ int TButton::CaptionWidth(const std::string& caption) {
     return text.empty() ? 0 : Backend().textWidth(Font.ToFontSpec(), text);
 }
 
-int TButton::PaintCaption(TCanvas& canvas, Point origin, const std::string& caption) {
+void TButton::PaintCaption(TCanvas& canvas, Point origin, const std::string& caption) {
     auto& backend = Backend();
     const AcceleratedCaption parsed = ParseAccelerator(caption);
     canvas.Font.Assign(Font);
@@ -116,7 +116,6 @@ int TButton::PaintCaption(TCanvas& canvas, Point origin, const std::string& capt
         canvas.Font.SetColor(clBtnShadow);
     }
     DrawAcceleratedText(canvas, backend, origin, parsed);
-    return parsed.text.empty() ? 0 : backend.textWidth(Font.ToFontSpec(), parsed.text);
 }
 
 void TButton::PaintContent(TCanvas& canvas, const Rect&, bool pressed) {

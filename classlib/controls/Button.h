@@ -38,8 +38,8 @@ protected:
     // Draws what sits on the face (the caption), shifted when pressed.
     virtual void PaintContent(TCanvas& canvas, const Rect& face, bool pressed);
     // Draws `caption` (with its accelerator underlined) with its top-left at
-    // `origin`; returns its width.
-    int PaintCaption(TCanvas& canvas, Point origin, const std::string& caption);
+    // `origin`.
+    void PaintCaption(TCanvas& canvas, Point origin, const std::string& caption);
     [[nodiscard]] int CaptionWidth(const std::string& caption);
 
 private:
