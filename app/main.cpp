@@ -1,22 +1,20 @@
-// shingo: a three-lamp traffic signal on the X11 desktop.
+// shingo: a three-lamp traffic signal on the desktop. The entry function of
+// systems with a C main (X11 and the headless build).
 
 #include <cstdio>
 #include <exception>
+#include <string>
 
-#include "app/Entry.h"
-#include "classlib/backends/x11/X11Backend.h"
-#include "classlib/resources/BitmapResources.h"
+#include "app/ProgramName.h"
+#include "app/StartProgram.h"
 
-int main(int /*argc*/, char* argv[]) {
-    std::unique_ptr<classlib::platform::Backend> backend;
+int main(int argc, char* argv[]) {
     try {
-        backend = classlib::x11::openBackend();
+        return StartProgram(argc > 0 && argv[0] != nullptr ? argv[0] : std::string(shingo::kProgramName));
     } catch (const std::exception& error) {
-        // Without a display there is nowhere to show the error report.
-        std::fprintf(stderr, "shingo: %s\n", error.what());
+        // Without a window system there is nowhere to show the error report.
+        std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(shingo::kProgramName.size()),
+                     shingo::kProgramName.data(), error.what());
         return 1;
     }
-    classlib::TApplication Application(*backend, classlib::ApplicationTitleFromPath(argv[0]),
-                                       classlib::resources::MainIcon());
-    return RunShingo(Application);
 }

@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<classlib::platform::Backend> backend;
     try {
-        backend = classlib::x11::openBackend();
+        backend = classlib::x11::openBackend("TimerPrecision");
     } catch (const std::exception& error) {
         std::fprintf(stderr, "TimerPrecision: %s\n", error.what());
         return 1;

@@ -19,7 +19,7 @@ void TApplication::FormCreated(TCustomForm& form) {
 
 void TApplication::Run() {
     if (mainForm_ == nullptr || terminated_) return;
-    mainForm_->Show();
+    mainForm_->Show(backend_.startupShowState());
     backend_.runLoop();
 }
 
@@ -38,7 +38,9 @@ void TApplication::HandleException(const Exception& error) {
 }
 
 std::string ApplicationTitleFromPath(std::string_view path) {
-    const auto slash = path.find_last_of('/');
+    // Windows paths use either separator; POSIX file names can hold a "\"
+    // but no program of ours is named so.
+    const auto slash = path.find_last_of("/\\");
     std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     name = name.substr(0, name.find('.'));
     std::string title(name);

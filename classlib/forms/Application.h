@@ -39,7 +39,8 @@ public:
         FormCreated(*reference);
     }
 
-    // Shows the main form and runs the event loop until Terminate().
+    // Shows the main form in the show state the program was started with
+    // and runs the event loop until Terminate().
     void Run();
     void Terminate();
 
@@ -70,8 +71,9 @@ private:
     bool terminated_ = false;
 };
 
-// The title for a program file: its name without folders, cut at the first
-// ".", every character after the first in lower case ("ABC.DEF.EXE" → "Abc").
+// The title for a program file: its name without folders ("/" and "\\" both
+// separate them), cut at the first ".", every character after the first in
+// lower case ("C:\\dir\\ABC.DEF.EXE" → "Abc").
 std::string ApplicationTitleFromPath(std::string_view path);
 
 // The error report's text: the message with "." appended unless it is empty

@@ -119,10 +119,10 @@ void TCustomForm::HandleNeeded() {
     window_->setIcon(app->Icon());
 }
 
-void TCustomForm::Show() {
+void TCustomForm::Show(platform::ShowState state) {
     HandleNeeded();
     SetVisible(true);
-    window_->show();
+    window_->show(state);
 }
 
 void TCustomForm::CaptionChanged() {
@@ -279,11 +279,7 @@ void TCustomForm::activeChanged(bool active) {
     Dispatch([&] {
         if (active == active_) return;
         active_ = active;
-        if (!active_ && captured_ != nullptr) {
-            TControl* control = captured_;
-            captured_ = nullptr;
-            control->CaptureLost();
-        }
+        if (!active_) ReleaseCapture();
         if (active_ && !everActivated_) {
             everActivated_ = true;
             // With no active control named, the focus goes to the first
@@ -292,6 +288,19 @@ void TCustomForm::activeChanged(bool active) {
         }
         if (activeControl_ != nullptr) activeControl_->Invalidate();  // focus look
     });
+}
+
+void TCustomForm::captureLost() {
+    Dispatch([&] { ReleaseCapture(); });
+}
+
+// A press that ends without its release: the control under it hears so and
+// clicks nothing.
+void TCustomForm::ReleaseCapture() {
+    if (captured_ == nullptr) return;
+    TControl* control = captured_;
+    captured_ = nullptr;
+    control->CaptureLost();
 }
 
 void TCustomForm::closeRequested() {

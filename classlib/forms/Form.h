@@ -61,7 +61,9 @@ public:
     // Creates the native window, hidden, if it does not exist yet.
     void HandleNeeded();
     [[nodiscard]] bool HandleAllocated() const { return window_ != nullptr; }
-    void Show();
+    // Shows the form; the application passes the show state the program was
+    // started with when it first shows its main form.
+    void Show(platform::ShowState state = platform::ShowState::Normal);
 
     // After the layout is read: scale to the screen, take the stored client
     // size, then let each control finish (labels fit their text).
@@ -83,6 +85,7 @@ private:
     void RemoveControl(TControl* control);
     void ApplyScaling();
     [[nodiscard]] TControl* ControlAt(Point where) const;
+    void ReleaseCapture();
     [[nodiscard]] bool HandleNavigationKey(const platform::KeyEvent& key);
     [[nodiscard]] bool HandleAccelerator(const platform::KeyEvent& key);
     template <class F>
@@ -93,6 +96,7 @@ private:
     void mouseDown(Point where, platform::MouseButton button) override;
     void mouseMove(Point where) override;
     void mouseUp(Point where, platform::MouseButton button) override;
+    void captureLost() override;
     void keyDown(const platform::KeyEvent& key) override;
     void keyUp(const platform::KeyEvent& key) override;
     void activeChanged(bool active) override;

@@ -75,6 +75,11 @@ enum class MouseButton { Left, Middle, Right };
 
 enum class MessageIcon { Error, Information };
 
+// How the program's main window first appears, as the system asked when it
+// started the program: normally, maximised, or minimised without taking the
+// focus (the whole application waits as its taskbar button or icon).
+enum class ShowState { Normal, Maximized, MinimizedNoActivate };
+
 // Drawing on the client area of a window, in client coordinates. Every call
 // is clipped to the region being painted and to the current clip rectangle.
 class Canvas {
@@ -98,6 +103,15 @@ public:
 };
 
 // What a window tells its owner. The library implements this for a form.
+//
+// Mouse capture: from a mouseDown until the matching mouseUp, the backend
+// sends every mouseMove and the mouseUp to the window that had the press,
+// wherever the pointer goes, even outside the window (X11: the server's
+// implicit grab; Windows: SetCapture). The library decides which control
+// the captured input goes to. If the system takes the capture away before
+// the release (another window grabs the mouse), the backend says so with
+// captureLost and sends no mouseUp for that press; the window stopping being
+// the active one ends a press the same way.
 class WindowEvents {
 public:
     virtual ~WindowEvents() = default;
@@ -105,6 +119,8 @@ public:
     virtual void mouseDown(Point where, MouseButton button) = 0;
     virtual void mouseMove(Point where) = 0;
     virtual void mouseUp(Point where, MouseButton button) = 0;
+    // The press in progress ended without a release (see above).
+    virtual void captureLost() = 0;
     virtual void keyDown(const KeyEvent& key) = 0;
     virtual void keyUp(const KeyEvent& key) = 0;
     // The window became (true) or stopped being (false) the active window.
@@ -121,7 +137,9 @@ public:
     virtual void setCaption(std::string_view utf8) = 0;
     virtual void setClientSize(Size size) = 0;
     virtual void setIcon(const Image& icon) = 0;
-    virtual void show() = 0;
+    // Shows the window as `state` says; a window shown minimised without
+    // activation comes up when the user restores the application.
+    virtual void show(ShowState state) = 0;
     virtual void hide() = 0;
     // Marks part of the client area for repainting. Marks are merged and
     // painted once the event loop is idle, never from inside this call.
@@ -158,6 +176,10 @@ public:
     // closes it; timers and painting go on while it is open, input to the
     // program's other windows does not.
     virtual void messageBox(std::string_view caption, std::string_view text, MessageIcon icon) = 0;
+
+    // The show state the system handed the program when it started it; the
+    // application applies it to its main window's first showing only.
+    [[nodiscard]] virtual ShowState startupShowState() = 0;
 
     // Logical resolution of the screen in pixels per inch.
     [[nodiscard]] virtual int screenDpi() = 0;

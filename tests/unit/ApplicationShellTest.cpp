@@ -1,6 +1,7 @@
 // The application object: its title, the error report, errors from event
 // handlers, and the entry function from start to exit.
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -21,7 +22,11 @@ TEST(ApplicationTitle, ComesFromTheProgramFileName) {
     };
     for (const Case& c : {Case{"ABC.DEF.EXE", "Abc"}, Case{"/usr/local/bin/shingo", "shingo"},
                           Case{"./build/SHINGO", "Shingo"}, Case{"Shingo.bin", "Shingo"},
-                          Case{"/opt/x.y/Prog", "Prog"}, Case{"", ""}, Case{".hidden", ""}, Case{"a", "a"}}) {
+                          Case{"/opt/x.y/Prog", "Prog"}, Case{"", ""}, Case{".hidden", ""}, Case{"a", "a"},
+                          Case{"C:\\dir\\ABC.DEF.EXE", "Abc"},
+                          Case{"C:\\Program Files\\shingo\\shingo.exe", "shingo"},
+                          Case{"C:\\x.y\\Prog.EXE", "Prog"}, Case{"\\\\server\\share\\SHINGO.EXE", "Shingo"},
+                          Case{"C:/mixed\\sep/Tool.exe", "Tool"}, Case{"C:\\dir\\", ""}}) {
         EXPECT_EQ(ApplicationTitleFromPath(c.path), c.title) << c.path;
     }
 }
@@ -124,6 +129,23 @@ TEST_F(EntryFunction, DestroyingTheApplicationStopsTheTimer) {
     }
     EXPECT_EQ(backend.runningTimers(), 0u);
     EXPECT_FALSE(backend.hasWindow());
+}
+
+TEST_F(EntryFunction, TheMainWindowFirstComesUpInTheStartUpShowState) {
+    using classlib::platform::ShowState;
+    for (ShowState state : {ShowState::Normal, ShowState::Maximized, ShowState::MinimizedNoActivate}) {
+        HeadlessBackend started;
+        started.setStartupShowState(state);
+        Form1 = nullptr;
+        classlib::TApplication app(started, "Shingo", classlib::resources::MainIcon());
+        std::optional<ShowState> shownAs;
+        started.post([&] {
+            shownAs = started.window().showState();
+            started.requestClose();
+        });
+        EXPECT_EQ(RunShingo(app), 0);
+        EXPECT_EQ(shownAs, state);
+    }
 }
 
 // A form whose layout names a handler it does not have fails to build.

@@ -59,6 +59,22 @@ TEST_F(ScrollBarMouse, AHeldArrowRepeatsAfterADelay) {
     EXPECT_EQ(backend.runningTimers(), 0u);
 }
 
+TEST_F(ScrollBarMouse, APressWhoseCaptureTheSystemTakesEndsWithoutAClick) {
+    backend.mouseDown(at(ScrollPart::LineLeft));
+    EXPECT_EQ(position(), 999);
+    backend.loseCapture();
+    backend.advance(1000);  // no repeat after the press ended
+    EXPECT_EQ(position(), 999);
+    EXPECT_EQ(backend.runningTimers(), 0u);
+    backend.mouseUp(at(ScrollPart::LineLeft));  // a stray release changes nothing
+    EXPECT_EQ(position(), 999);
+    // A button pressed and then losing the capture is not clicked.
+    backend.mouseDown(CentreOf(*form->BtnRed));
+    backend.loseCapture();
+    backend.mouseUp(CentreOf(*form->BtnRed));
+    EXPECT_EQ(lamps(), kAllDark);
+}
+
 TEST_F(ScrollBarMouse, ATrackClickPagesTowardsThePointerAndStopsThere) {
     backend.click(at(ScrollPart::PageLeft));
     EXPECT_EQ(position(), 900);

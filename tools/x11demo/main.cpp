@@ -76,7 +76,7 @@ public:
         window_->setIcon(icon);
     }
 
-    void show() { window_->show(); }
+    void show() { window_->show(classlib::platform::ShowState::Normal); }
     NativeWindow& window() { return *window_; }
 
     void toggleLamp() {
@@ -126,6 +126,10 @@ public:
     }
     void mouseUp(Point p, MouseButton b) override {
         std::printf("mouseUp %d,%d button %d\n", p.x, p.y, static_cast<int>(b));
+        std::fflush(stdout);
+    }
+    void captureLost() override {
+        std::printf("captureLost\n");
         std::fflush(stdout);
     }
     void keyDown(const KeyEvent& k) override { logKey("keyDown", k); }
@@ -187,7 +191,7 @@ bool hasArg(int argc, char** argv, const char* name) {
 }
 
 int run(int argc, char** argv) {
-    std::unique_ptr<Backend> backend = classlib::x11::openBackend();
+    std::unique_ptr<Backend> backend = classlib::x11::openBackend("x11demo");
     std::printf("dpi %d\n", backend->screenDpi());
     for (int px : {12, 15, 19, 24}) {
         FontMetrics m = backend->fontMetrics({gothic, px});

@@ -10,7 +10,7 @@
 #include "classlib/backends/x11/XDisplay.h"
 
 int main() {
-    classlib::x11::connectDisplay();
+    classlib::x11::connectDisplay("x11probe");
     classlib::x11::FontResolver fonts;
     const std::string gothic = "\uFF2D\uFF33 \uFF30\u30B4\u30B7\u30C3\u30AF";
     const std::string japanese = "\u4FE1\u53F7\u6A5F";

@@ -7,12 +7,12 @@
 
 #include <FL/Enumerations.H>
 
-#include "classlib/backends/x11/EllipseSpans.h"
+#include "classlib/backends/common/EllipseSpans.h"
 #include "classlib/backends/x11/KeyMapping.h"
 
 using classlib::platform::Key;
 using classlib::platform::Rect;
-using classlib::x11::ellipseSpans;
+using classlib::backends::ellipseSpans;
 using classlib::x11::mapKey;
 
 namespace {

@@ -21,7 +21,8 @@ void HeadlessWindow::setClientSize(platform::Size size) {
     invalidate({0, 0, size.width, size.height});
 }
 
-void HeadlessWindow::show() {
+void HeadlessWindow::show(platform::ShowState state) {
+    showState_ = state;
     if (shown_) return;
     shown_ = true;
     invalidate({0, 0, size_.width, size_.height});
@@ -199,6 +200,11 @@ void HeadlessBackend::type(char32_t character, Modifiers modifiers) {
 
 void HeadlessBackend::activate(bool active) {
     window().events().activeChanged(active);
+    paintPending();
+}
+
+void HeadlessBackend::loseCapture() {
+    window().events().captureLost();
     paintPending();
 }
 

@@ -41,7 +41,7 @@ public:
     void setCaption(std::string_view utf8) override { caption_ = utf8; }
     void setClientSize(platform::Size size) override;
     void setIcon(const platform::Image& icon) override { icon_ = &icon; }
-    void show() override;
+    void show(platform::ShowState state) override;
     void hide() override { shown_ = false; }
     void invalidate(const Rect& rect) override;
     [[nodiscard]] platform::Size clientSize() const override { return size_; }
@@ -50,6 +50,8 @@ public:
     [[nodiscard]] const std::string& className() const { return className_; }
     [[nodiscard]] const platform::Image* icon() const { return icon_; }
     [[nodiscard]] bool shown() const { return shown_; }
+    // The state the window was last shown in.
+    [[nodiscard]] platform::ShowState showState() const { return showState_; }
     [[nodiscard]] platform::WindowEvents& events() { return events_; }
     [[nodiscard]] const Rect& pending() const { return pending_; }
 
@@ -64,6 +66,7 @@ private:
     const platform::Image* icon_ = nullptr;
     platform::Size size_;
     bool shown_ = false;
+    platform::ShowState showState_ = platform::ShowState::Normal;
     Rect pending_;
 };
 
@@ -81,6 +84,7 @@ public:
     void runLoop() override;
     void quit() override { quitRequested_ = true; }
     void messageBox(std::string_view caption, std::string_view text, platform::MessageIcon icon) override;
+    [[nodiscard]] platform::ShowState startupShowState() override { return startupShowState_; }
     [[nodiscard]] int screenDpi() override { return dpi_; }
     [[nodiscard]] platform::FontMetrics fontMetrics(const platform::FontSpec& font) override;
     [[nodiscard]] int textWidth(const platform::FontSpec& font, std::string_view utf8) override;
@@ -111,6 +115,10 @@ public:
     // A character key (lower case) pressed and released.
     void type(char32_t character, Modifiers modifiers = {});
     void activate(bool active = true);
+    // The system takes the mouse away in the middle of a press.
+    void loseCapture();
+    // The show state "the system" starts the program with.
+    void setStartupShowState(platform::ShowState state) { startupShowState_ = state; }
     void requestClose();
 
     // ---- Scripting the event loop: posted actions run in order inside
@@ -147,6 +155,7 @@ private:
 
     int dpi_;
     int textHeightPercent_;
+    platform::ShowState startupShowState_ = platform::ShowState::Normal;
     std::int64_t now_ = 0;
     bool refuseTimers_ = false;
     std::uint64_t nextTimerId_ = 1;

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
-#include "classlib/backends/x11/EllipseSpans.h"
+#include "classlib/backends/common/EllipseSpans.h"
 
 namespace classlib::x11 {
 namespace {
+
+using backends::Span;
 
 // Coordinates an XRectangle holds with room for its width.
 constexpr platform::Rect kDrawable{-16384, -16384, 16384, 16384};
@@ -32,27 +34,9 @@ void addRun(std::vector<XRectangle>& runs, int y, int left, int right) {
 EllipseRuns ellipseRuns(const platform::Rect& bounds, int penWidth) {
     EllipseRuns out;
     if (bounds.empty()) return out;
-    // The outline is the ring between the ellipse of the bounds and the one
-    // inset by the pen width, so it lies inside the bounds; the brush fills
-    // the inner ellipse. The two never share a pixel.
-    const std::vector<Span> outer = ellipseSpans(bounds);
-    const std::vector<Span> inner = penWidth > 0 ? ellipseSpans(bounds.inflated(-penWidth)) : std::vector<Span>{};
-    std::size_t k = 0;
-    for (const Span& o : outer) {
-        if (penWidth <= 0) {
-            addRun(out.fill, o.y, o.left, o.right);
-            continue;
-        }
-        while (k < inner.size() && inner[k].y < o.y) ++k;
-        if (k < inner.size() && inner[k].y == o.y) {
-            const Span& i = inner[k];
-            addRun(out.pen, o.y, o.left, i.left);
-            addRun(out.fill, o.y, i.left, i.right);
-            addRun(out.pen, o.y, i.right, o.right);
-        } else {
-            addRun(out.pen, o.y, o.left, o.right);
-        }
-    }
+    const backends::EllipseSpanSet spans = backends::outlinedEllipseSpans(bounds, penWidth);
+    for (const Span& s : spans.pen) addRun(out.pen, s.y, s.left, s.right);
+    for (const Span& s : spans.fill) addRun(out.fill, s.y, s.left, s.right);
     return out;
 }
 

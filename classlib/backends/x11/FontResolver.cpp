@@ -155,7 +155,8 @@ int clampedLength(std::string_view utf8) {
 
 }  // namespace
 
-FontResolver::FontResolver() : nextFont_(FL_FREE_FONT) {}
+FontResolver::FontResolver(std::string_view programName)
+    : programName_(programName), nextFont_(FL_FREE_FONT) {}
 
 FontResolver::~FontResolver() {
     for (Face& face : faces_) {
@@ -197,8 +198,9 @@ FontResolver::Face& FontResolver::japaneseGothic() {
     Candidate choice = fontconfigJapaneseChoice(foundJapanese);
     if (!foundJapanese) {
         std::fprintf(stderr,
-                     "shingo: no Japanese font is installed; Japanese text will not display "
-                     "(install fonts-ipafont-gothic)\n");
+                     "%s: no Japanese font is installed; Japanese text will not display "
+                     "(install fonts-ipafont-gothic)\n",
+                     programName_.c_str());
     }
     japanese_ = &registerFamily(choice.family, choice.charset);
     return *japanese_;

@@ -22,7 +22,8 @@ namespace classlib::x11 {
 
 class FontResolver {
 public:
-    FontResolver();
+    // `programName` starts the warning printed when no Japanese font exists.
+    explicit FontResolver(std::string_view programName);
     ~FontResolver();
     FontResolver(const FontResolver&) = delete;
     FontResolver& operator=(const FontResolver&) = delete;
@@ -67,6 +68,7 @@ private:
     std::unordered_map<std::string, Face*> byRequest_;
     std::unordered_map<std::string, Face*> byFamily_;
     Face* japanese_ = nullptr;
+    std::string programName_;
     int nextFont_;
 };
 

@@ -26,8 +26,9 @@ constexpr double foreverSeconds = 1e20;
 
 class X11Backend final : public platform::Backend {
 public:
-    X11Backend()
+    explicit X11Backend(std::string_view programName)
         : loop_(std::make_shared<LoopState>()),
+          fonts_(programName),
           signals_([loop = loop_] { loop->quitRequested = true; }),
           dpi_(readScreenDpi()) {
         prepareMessageBox(fonts_, dpi_);
@@ -81,6 +82,11 @@ public:
         loop_->rethrowFailure();
     }
 
+    // Nothing on X11 hands a program a show state: a program started from a
+    // desktop or a shell comes up normally. (The windows honour the other
+    // states all the same.)
+    platform::ShowState startupShowState() override { return platform::ShowState::Normal; }
+
     int screenDpi() override { return dpi_; }
 
     platform::FontMetrics fontMetrics(const platform::FontSpec& font) override {
@@ -100,12 +106,12 @@ private:
 
 }  // namespace
 
-std::unique_ptr<platform::Backend> openBackend() {
+std::unique_ptr<platform::Backend> openBackend(std::string_view programName) {
     if (backendOpen.exchange(true))
         throw std::logic_error("the X11 backend is already open in this process");
     try {
-        connectDisplay();
-        return std::make_unique<X11Backend>();
+        connectDisplay(programName);
+        return std::make_unique<X11Backend>(programName);
     } catch (...) {
         backendOpen = false;
         throw;

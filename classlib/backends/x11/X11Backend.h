@@ -5,16 +5,18 @@
 // needs neither toolkit's headers nor its compile flags.
 
 #include <memory>
+#include <string_view>
 
 #include "classlib/platform/Backend.h"
 
 namespace classlib::x11 {
 
-// Opens the display named by $DISPLAY; throws std::runtime_error with a clear
+// Opens the display named by $DISPLAY; `programName` starts the lines the
+// backend prints on standard error. Throws std::runtime_error with a clear
 // message when it cannot. FLTK keeps one display per process, so there is one
 // backend alive at a time; a second call while one exists throws
 // std::logic_error. Windows it created must be destroyed before it; timers
 // may outlive it.
-std::unique_ptr<platform::Backend> openBackend();
+std::unique_ptr<platform::Backend> openBackend(std::string_view programName);
 
 }  // namespace classlib::x11

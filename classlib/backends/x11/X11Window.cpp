@@ -9,6 +9,7 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_RGB_Image.H>
 #include <FL/fl_draw.H>
+#include <FL/x.H>
 
 #include "classlib/backends/x11/KeyMapping.h"
 #include "classlib/backends/x11/X11Canvas.h"
@@ -95,6 +96,26 @@ private:
 };
 
 namespace {
+
+// Asks the window manager to maximise a mapped window (EWMH
+// _NET_WM_STATE, action 1 = add, both directions). FLTK 1.3 has no call
+// for it.
+void askMaximized(Fl_Window& window) {
+    if (!window.shown()) return;
+    Display* display = fl_display;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = fl_xid(&window);
+    event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1;
+    event.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    event.xclient.data.l[2] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    event.xclient.data.l[3] = 1;  // a normal application asks
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(display);
+}
 
 bool mouseButton(int flButton, platform::MouseButton& button) {
     switch (flButton) {
@@ -262,7 +283,22 @@ void X11Window::setIcon(const platform::Image& icon) {
     window_->icon(&image);
 }
 
-void X11Window::show() { window_->show(); }
+void X11Window::show(platform::ShowState state) {
+    switch (state) {
+        case platform::ShowState::Normal: window_->show(); break;
+        case platform::ShowState::Maximized:
+            window_->show();
+            askMaximized(*window_);
+            break;
+        case platform::ShowState::MinimizedNoActivate:
+            // On a window not yet shown, FLTK's iconize() maps it with the
+            // initial state IconicState: the window manager keeps it as an
+            // icon and gives it no focus until the user restores it. A
+            // shown window is iconified the usual way.
+            window_->iconize();
+            break;
+    }
+}
 
 void X11Window::hide() { window_->hideWindow(); }
 

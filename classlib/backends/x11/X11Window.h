@@ -24,7 +24,7 @@ public:
     void setCaption(std::string_view utf8) override;
     void setClientSize(platform::Size size) override;
     void setIcon(const platform::Image& icon) override;
-    void show() override;
+    void show(platform::ShowState state) override;
     void hide() override;
     void invalidate(const platform::Rect& rect) override;
     [[nodiscard]] platform::Size clientSize() const override;

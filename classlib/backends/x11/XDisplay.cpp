@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -23,17 +24,24 @@ namespace {
 // desktop program normally ends, not a failure of the program. _exit rather
 // than exit: static destructors or atexit hooks that talk to X would land
 // back in this handler.
+//
+// The handler takes no context pointer, so the line it prints is composed
+// once, when the display is opened, and kept here.
+char connectionLostLine[256] = "lost the connection to the X server\n";
+
 int onConnectionLost(Display*) {
     std::fflush(stdout);
-    static const char message[] = "shingo: lost the connection to the X server\n";
-    ssize_t written = ::write(STDERR_FILENO, message, sizeof message - 1);
+    ssize_t written = ::write(STDERR_FILENO, connectionLostLine, std::strlen(connectionLostLine));
     (void)written;
     ::_exit(0);
 }
 
 }  // namespace
 
-void connectDisplay() {
+void connectDisplay(std::string_view programName) {
+    std::snprintf(connectionLostLine, sizeof connectionLostLine,
+                  "%.*s: lost the connection to the X server\n",
+                  static_cast<int>(std::min<std::size_t>(programName.size(), 200)), programName.data());
     if (fl_display == nullptr) {
         Display* display = XOpenDisplay(nullptr);
         if (display == nullptr) {

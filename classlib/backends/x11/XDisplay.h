@@ -2,13 +2,16 @@
 // The connection to the X server: opening it for FLTK, ending the process
 // cleanly when it is lost, and the resources read from it.
 
+#include <string_view>
+
 namespace classlib::x11 {
 
-// Opens the display named by $DISPLAY and hands it to FLTK. Throws
+// Opens the display named by $DISPLAY and hands it to FLTK; `programName`
+// starts the line printed should the connection be lost later. Throws
 // std::runtime_error when there is none. When FLTK already has a display (an
 // earlier backend opened it) that one is reused: FLTK keeps fonts, graphics
 // contexts and windows tied to its one display for the life of the process.
-void connectDisplay();
+void connectDisplay(std::string_view programName);
 
 // The logical screen resolution from the Xft.dpi resource, rounded; 96 when
 // the resource is not set or makes no sense.

@@ -1,10 +1,10 @@
-#include "classlib/backends/x11/EllipseSpans.h"
+#include "classlib/backends/common/EllipseSpans.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
-namespace classlib::x11 {
+namespace classlib::backends {
 namespace {
 
 // Largest s with s*s <= n; exact for all 64-bit n the callers produce.
@@ -20,7 +20,8 @@ std::uint64_t isqrt(std::uint64_t n) {
 std::vector<Span> ellipseSpans(const platform::Rect& bounds) {
     std::vector<Span> spans;
     if (bounds.empty()) return spans;
-    // X coordinates are 16 bits wide; larger ellipses cannot be drawn.
+    // X coordinates are 16 bits wide, and no window is larger; bigger
+    // ellipses are cut.
     constexpr int limit = 32767;
     const std::int64_t w = std::min(bounds.width(), limit);
     const std::int64_t h = std::min(bounds.height(), limit);
@@ -51,4 +52,29 @@ std::vector<Span> ellipseSpans(const platform::Rect& bounds) {
     return spans;
 }
 
-}  // namespace classlib::x11
+EllipseSpanSet outlinedEllipseSpans(const platform::Rect& bounds, int penWidth) {
+    EllipseSpanSet out;
+    if (bounds.empty()) return out;
+    const std::vector<Span> outer = ellipseSpans(bounds);
+    const std::vector<Span> inner =
+        penWidth > 0 ? ellipseSpans(bounds.inflated(-penWidth)) : std::vector<Span>{};
+    std::size_t k = 0;
+    for (const Span& o : outer) {
+        if (penWidth <= 0) {
+            out.fill.push_back(o);
+            continue;
+        }
+        while (k < inner.size() && inner[k].y < o.y) ++k;
+        if (k < inner.size() && inner[k].y == o.y) {
+            const Span& i = inner[k];
+            out.pen.push_back(Span{o.y, o.left, i.left});
+            if (i.left < i.right) out.fill.push_back(i);
+            out.pen.push_back(Span{o.y, i.right, o.right});
+        } else {
+            out.pen.push_back(o);
+        }
+    }
+    return out;
+}
+
+}  // namespace classlib::backends

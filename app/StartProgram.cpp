@@ -1,0 +1,19 @@
+#include "app/StartProgram.h"
+
+#include <memory>
+
+#include "app/Entry.h"
+#include "app/ProgramName.h"
+#include "classlib/forms/Application.h"
+#include "classlib/platform/OpenBackend.h"
+#include "classlib/resources/BitmapResources.h"
+
+int StartProgram(std::string_view programPath) {
+    // The platform comes first and goes last: the application object and
+    // its windows and timers live on it.
+    const std::unique_ptr<classlib::platform::Backend> backend =
+        classlib::platform::openBackend(shingo::kProgramName);
+    classlib::TApplication Application(*backend, classlib::ApplicationTitleFromPath(programPath),
+                                       classlib::resources::MainIcon());
+    return RunShingo(Application);
+}
