@@ -11,7 +11,7 @@
 
 int main() {
     classlib::x11::connectDisplay("x11probe");
-    classlib::x11::FontResolver fonts;
+    classlib::x11::FontResolver fonts("x11probe");
     const std::string gothic = "\uFF2D\uFF33 \uFF30\u30B4\u30B7\u30C3\u30AF";
     const std::string japanese = "\u4FE1\u53F7\u6A5F";
     for (const std::string& face : {gothic, std::string("DejaVu Sans"), std::string("Arial"),
