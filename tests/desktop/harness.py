@@ -576,10 +576,13 @@ def binary_path():
 class App:
     """One run of the program under test."""
 
-    def __init__(self, x, binary=None, t=12):
+    def __init__(self, x, binary=None, t=12, **popen):
         self.x = x
         self.binary = binary or binary_path()
         self.t = t  # the font height the layout is scaled for
+        # Further subprocess.Popen arguments, for tests that start the
+        # program in an unusual way (inherited descriptors, another argv[0]).
+        self.popen = popen
         self.proc = None
         self.window = None
         self.returncode = None
@@ -588,10 +591,10 @@ class App:
     # -- life
 
     def start(self):
-        env = dict(os.environ)
-        self.proc = subprocess.Popen([self.binary], env=env, stdin=subprocess.DEVNULL,
-                                     stdout=self._log, stderr=subprocess.STDOUT,
-                                     cwd=tempfile.gettempdir())
+        options = dict(env=dict(os.environ), stdin=subprocess.DEVNULL, stdout=self._log,
+                       stderr=subprocess.STDOUT, cwd=tempfile.gettempdir())
+        options.update(self.popen)
+        self.proc = subprocess.Popen([self.binary], **options)
         return self
 
     @property
@@ -794,14 +797,15 @@ class DesktopCase(unittest.TestCase):
         for app in self.apps:
             app.kill()
 
-    def launch(self, ready=True, t=12, alone=True):
+    def launch(self, ready=True, t=12, alone=True, **popen):
         """Starts the program; with `alone`, first ends any that an earlier
         case of the same test left running (kept until now so that a failed
-        case is still on screen when its evidence is saved)."""
+        case is still on screen when its evidence is saved). Further keyword
+        arguments go to subprocess.Popen."""
         if alone:
             for earlier in self.apps:
                 earlier.kill()
-        app = App(self.x, t=t).start()
+        app = App(self.x, t=t, **popen).start()
         self.apps.append(app)
         if ready:
             app.wait_ready()

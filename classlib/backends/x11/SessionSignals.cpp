@@ -36,8 +36,9 @@ SessionSignals::SessionSignals(std::function<void()> onSignal) : onSignal_(std::
     int fds[2];
     if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0)
         throw std::system_error(errno, std::generic_category(), "cannot create the signal pipe");
-    readFd_ = fds[0];
     writeFd_ = fds[1];
+    readFd_ = moveWithinLoopReach(fds[0]);
+    if (readFd_ < 0) readFd_ = fds[0];
     wakeFd = writeFd_;
 
     struct sigaction action {};
@@ -47,25 +48,36 @@ SessionSignals::SessionSignals(std::function<void()> onSignal) : onSignal_(std::
     ::sigaction(SIGTERM, &action, &previousTerm_);
     ::sigaction(SIGHUP, &action, &previousHup_);
 
-    Fl::add_fd(readFd_, FL_READ, &SessionSignals::onReadable, this);
+    watch_ = FdWatch::start(readFd_, FdReadable, [this](int fd) { onReadable(fd); });
+    // With every low descriptor number taken, the loop cannot watch the
+    // pipe; it looks into it a few times a second instead, so a signal
+    // still ends the program cleanly, only a little later.
+    if (!watch_) Fl::add_timeout(kPollSeconds, &SessionSignals::onPoll, this);
 }
 
 SessionSignals::~SessionSignals() {
     ::sigaction(SIGTERM, &previousTerm_, nullptr);
     ::sigaction(SIGHUP, &previousHup_, nullptr);
     wakeFd = -1;
-    Fl::remove_fd(readFd_);
+    watch_.reset();
+    Fl::remove_timeout(&SessionSignals::onPoll, this);
     ::close(readFd_);
     ::close(writeFd_);
 }
 
-void SessionSignals::onReadable(int fd, void* self) {
+void SessionSignals::onReadable(int fd) {
     // Drain every pending byte: several signals may have arrived, and one
     // request to stop is all they mean.
     char buffer[64];
-    while (::read(fd, buffer, sizeof buffer) > 0) {
-    }
-    static_cast<SessionSignals*>(self)->onSignal_();
+    bool signalled = false;
+    while (::read(fd, buffer, sizeof buffer) > 0) signalled = true;
+    if (signalled) onSignal_();
+}
+
+void SessionSignals::onPoll(void* self) {
+    auto* signals = static_cast<SessionSignals*>(self);
+    Fl::repeat_timeout(kPollSeconds, &SessionSignals::onPoll, self);
+    signals->onReadable(signals->readFd_);
 }
 
 }  // namespace classlib::x11

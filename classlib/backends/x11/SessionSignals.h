@@ -5,6 +5,9 @@
 
 #include <csignal>
 #include <functional>
+#include <memory>
+
+#include "classlib/backends/x11/FdWatch.h"
 
 namespace classlib::x11 {
 
@@ -17,11 +20,14 @@ public:
     SessionSignals& operator=(const SessionSignals&) = delete;
 
 private:
-    static void onReadable(int fd, void* self);
+    void onReadable(int fd);
+    static void onPoll(void* self);
+    static constexpr double kPollSeconds = 0.2;
 
     std::function<void()> onSignal_;
     int readFd_ = -1;
     int writeFd_ = -1;
+    std::unique_ptr<FdWatch> watch_;
     struct sigaction previousTerm_ {};
     struct sigaction previousHup_ {};
 };

@@ -1,24 +1,23 @@
 #include "classlib/backends/x11/TimerFd.h"
 
-#include <sys/select.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <utility>
 
-#include <FL/Fl.H>
+#include "classlib/backends/x11/FdWatch.h"
 
 namespace classlib::x11 {
 
 std::unique_ptr<TimerFd> TimerFd::start(std::uint32_t intervalMs, std::function<void()> tick,
                                         std::shared_ptr<LoopState> loop) {
-    const int fd = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-    if (fd < 0) return nullptr;
-    // FLTK 1.3 waits with select(), whose descriptor sets stop at
-    // FD_SETSIZE; a higher descriptor would be written past the set.
-    if (fd >= FD_SETSIZE) {
-        ::close(fd);
+    const int created = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (created < 0) return nullptr;
+    // A timer the loop cannot watch is one the system did not give.
+    const int fd = moveWithinLoopReach(created);
+    if (fd < 0) {
+        ::close(created);
         return nullptr;
     }
     // A zero it_value would disarm the timer instead of making it fast.
@@ -35,22 +34,23 @@ std::unique_ptr<TimerFd> TimerFd::start(std::uint32_t intervalMs, std::function<
 }
 
 TimerFd::TimerFd(int fd, std::function<void()> tick, std::shared_ptr<LoopState> loop)
-    : fd_(fd),
-      tick_(std::make_shared<const std::function<void()>>(std::move(tick))),
-      loop_(std::move(loop)) {
+    : fd_(fd), loop_(std::move(loop)) {
+    // The callback holds what it needs by value and never touches this
+    // object, because the tick may destroy it.
+    watch_ = FdWatch::start(fd_, FdReadable,
+                            [tick = std::move(tick), loop = loop_](int readyFd) {
+                                onReadable(readyFd, tick, *loop);
+                            });
     ++loop_->liveTimers;
-    Fl::add_fd(fd_, FL_READ, &TimerFd::onReadable, this);
 }
 
 TimerFd::~TimerFd() {
-    // Once removed, FLTK never calls onReadable for this object again, even
-    // later in the same pass over ready descriptors.
-    Fl::remove_fd(fd_);
+    watch_.reset();
     ::close(fd_);
     --loop_->liveTimers;
 }
 
-void TimerFd::onReadable(int fd, void* self) {
+void TimerFd::onReadable(int fd, const std::function<void()>& tick, LoopState& loop) {
     // The count of expirations says how many ticks were missed; we deliver
     // one, as a window system timer does, rather than a burst of catch-ups.
     // A failed read (EAGAIN) means the readiness was stale, e.g. reported
@@ -59,12 +59,7 @@ void TimerFd::onReadable(int fd, void* self) {
     if (::read(fd, &expirations, sizeof expirations) != static_cast<ssize_t>(sizeof expirations) ||
         expirations == 0)
         return;
-    auto* timer = static_cast<TimerFd*>(self);
-    // Copies, because the tick may destroy `timer`; after it returns nothing
-    // of `timer` is touched.
-    std::shared_ptr<const std::function<void()>> tick = timer->tick_;
-    std::shared_ptr<LoopState> loop = timer->loop_;
-    loop->guarded([&] { (*tick)(); });
+    loop.guarded(tick);
 }
 
 }  // namespace classlib::x11

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "classlib/backends/x11/FdWatch.h"
 #include "classlib/backends/x11/LoopState.h"
 #include "classlib/platform/Backend.h"
 
@@ -23,13 +24,11 @@ public:
 
 private:
     TimerFd(int fd, std::function<void()> tick, std::shared_ptr<LoopState> loop);
-    static void onReadable(int fd, void* self);
+    static void onReadable(int fd, const std::function<void()>& tick, LoopState& loop);
 
     int fd_;
-    // Shared so that a tick which destroys its own timer keeps the function
-    // it is running alive until it returns.
-    std::shared_ptr<const std::function<void()>> tick_;
     std::shared_ptr<LoopState> loop_;
+    std::unique_ptr<FdWatch> watch_;
 };
 
 }  // namespace classlib::x11

@@ -7,11 +7,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include <FL/Fl.H>
 #include <FL/x.H>
+
+#include "classlib/backends/x11/FdWatch.h"
 
 namespace classlib::x11 {
 namespace {
@@ -38,12 +41,22 @@ int onConnectionLost(Display*) {
 
 }  // namespace
 
-void connectDisplay(std::string_view programName) {
+void connectDisplay(std::string_view programName, LowDescriptorReserve* reserve) {
     std::snprintf(connectionLostLine, sizeof connectionLostLine,
                   "%.*s: lost the connection to the X server\n",
                   static_cast<int>(std::min<std::size_t>(programName.size(), 200)), programName.data());
     if (fl_display == nullptr) {
+        // FLTK watches the connection from the moment it is handed the
+        // display, so its number must be one the loop can watch.
+        std::optional<LowDescriptorReserve> ownReserve;
+        if (reserve == nullptr) reserve = &ownReserve.emplace();
+        reserve->release();
         Display* display = XOpenDisplay(nullptr);
+        if (display != nullptr && !loopCanWatch(ConnectionNumber(display))) {
+            XCloseDisplay(display);
+            throw std::runtime_error("the connection to the X server got a file descriptor too "
+                                     "high for the event loop to watch");
+        }
         if (display == nullptr) {
             const char* name = XDisplayName(nullptr);
             std::string shown = (name != nullptr && *name != '\0') ? name : "(DISPLAY is not set)";

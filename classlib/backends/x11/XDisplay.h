@@ -6,12 +6,17 @@
 
 namespace classlib::x11 {
 
+class LowDescriptorReserve;
+
 // Opens the display named by $DISPLAY and hands it to FLTK; `programName`
 // starts the line printed should the connection be lost later. Throws
-// std::runtime_error when there is none. When FLTK already has a display (an
-// earlier backend opened it) that one is reused: FLTK keeps fonts, graphics
-// contexts and windows tied to its one display for the life of the process.
-void connectDisplay(std::string_view programName);
+// std::runtime_error when there is none, or when its connection would get a
+// descriptor the event loop cannot watch. `reserve`, if given, holds the low
+// number the connection is to take; without one, the lowest free number is
+// checked here. When FLTK already has a display (an earlier backend opened
+// it) that one is reused: FLTK keeps fonts, graphics contexts and windows
+// tied to its one display for the life of the process.
+void connectDisplay(std::string_view programName, LowDescriptorReserve* reserve = nullptr);
 
 // The logical screen resolution from the Xft.dpi resource, rounded; 96 when
 // the resource is not set or makes no sense.
