@@ -40,7 +40,7 @@ test-desktop: build
 bench:
 	@started=$$(date +%s.%N) && \
 	tools/install-deps.sh && tools/install-bench-deps.sh && \
-	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DSHINGO_TESTS=OFF -DSHINGO_BENCH=ON && \
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DSHINGO_BENCH=ON && \
 	cmake --build build-bench -j$(JOBS) && \
 	/usr/bin/python3 bench/run.py --build build-bench --started $$started
 

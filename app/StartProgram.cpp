@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "app/Entry.h"
+#include "app/MainIcon.h"
 #include "app/ProgramName.h"
 #include "classlib/forms/Application.h"
 #include "classlib/platform/OpenBackend.h"
-#include "classlib/resources/BitmapResources.h"
 
 int StartProgram(std::string_view programPath) {
     // The platform comes first and goes last: the application object and
@@ -14,6 +14,6 @@ int StartProgram(std::string_view programPath) {
     const std::unique_ptr<classlib::platform::Backend> backend =
         classlib::platform::openBackend(shingo::kProgramName);
     classlib::TApplication Application(*backend, classlib::ApplicationTitleFromPath(programPath),
-                                       classlib::resources::MainIcon());
+                                       MainIcon());
     return RunShingo(Application);
 }

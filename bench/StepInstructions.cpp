@@ -42,9 +42,9 @@
 #include <limits>
 #include <vector>
 
+#include "app/MainIcon.h"
 #include "classlib/backends/headless/HeadlessBackend.h"
 #include "classlib/forms/Application.h"
-#include "classlib/resources/BitmapResources.h"
 #include "signal/TForm1.h"
 
 namespace {
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     if (steps < 3) return 2;
 
     HeadlessBackend backend;
-    classlib::TApplication app(backend, "Shingo", classlib::resources::MainIcon());
+    classlib::TApplication app(backend, "Shingo", MainIcon());
     ContinueCount = 0;
     app.CreateForm(Form1);
     TForm1* form = Form1;

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "app/Entry.h"
+#include "app/MainIcon.h"
 #include "classlib/backends/x11/X11Backend.h"
-#include "classlib/resources/BitmapResources.h"
 #include "signal/TForm1.h"
 
 // Xlib's headers define macros (None, Always, ...) that clash with names in
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "TimerPrecision: %s\n", error.what());
         return 1;
     }
-    classlib::TApplication Application(*backend, "Shingo", classlib::resources::MainIcon());
+    classlib::TApplication Application(*backend, "Shingo", MainIcon());
 
     std::vector<std::int64_t> stamps;
     stamps.reserve(static_cast<std::size_t>(ticks));

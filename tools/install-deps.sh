@@ -5,12 +5,12 @@
 set -euo pipefail
 
 packages=(
-  # building
-  cmake g++ make pkg-config libfltk1.3-dev libfontconfig-dev libxft-dev libx11-dev
+  # building (python3 runs the icon generator, standard library only)
+  cmake g++ make pkg-config python3 libfltk1.3-dev libfontconfig-dev libxft-dev libx11-dev
   # the Japanese Gothic the captions are drawn in
   fonts-ipafont-gothic fontconfig
-  # unit tests
-  libgtest-dev libgmock-dev
+  # unit tests; the icon test reads the generated PNGs and .ico with Pillow
+  libgtest-dev libgmock-dev python3-pil
   # desktop tests: a real X server, a window manager, XTest from Python
   xvfb openbox python3 python3-xlib x11-utils x11-xserver-utils util-linux procps
   "$@"

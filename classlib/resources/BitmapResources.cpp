@@ -69,42 +69,11 @@ platform::Image buildCloseGlyph() {
     return image;
 }
 
-platform::Image buildMainIcon() {
-    platform::Image image;
-    image.width = 32;
-    image.height = 32;
-    image.argb.assign(32 * 32, 0);
-    auto put = [&](int x, int y, char c) { image.argb[y * 32 + x] = paletteColour(c); };
-    // A dark housing on a short pole with three lamps: blue, yellow, red.
-    for (int y = 9; y < 23; ++y)
-        for (int x = 1; x < 31; ++x) put(x, y, (y == 9 || y == 22 || x == 1 || x == 30) ? 'k' : 'd');
-    for (int y = 23; y < 31; ++y)
-        for (int x = 15; x < 17; ++x) put(x, y, 'k');
-    const std::array<std::pair<int, char>, 3> lamps{{{7, 'b'}, {16, 'y'}, {25, 'r'}}};
-    for (const auto& [cx, colour] : lamps) {
-        for (int y = 11; y < 21; ++y) {
-            for (int x = cx - 5; x < cx + 5; ++x) {
-                const double dx = x + 0.5 - cx;
-                const double dy = y + 0.5 - 16;
-                const double d2 = dx * dx + dy * dy;
-                if (d2 <= 20.25) put(x, y, colour);
-                else if (d2 <= 25.0) put(x, y, 'k');
-            }
-        }
-    }
-    return image;
-}
-
 }  // namespace
 
 const platform::Image& CloseGlyph() {
     static const platform::Image glyph = buildCloseGlyph();
     return glyph;
-}
-
-const platform::Image& MainIcon() {
-    static const platform::Image icon = buildMainIcon();
-    return icon;
 }
 
 }  // namespace classlib::resources

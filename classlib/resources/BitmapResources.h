@@ -1,5 +1,5 @@
 #pragma once
-// The library's own pictures and the program's icon, built in.
+// The library's own pictures, built in.
 
 #include "classlib/platform/Backend.h"
 
@@ -9,8 +9,5 @@ namespace classlib::resources {
 // an open door under a small green exit sign. The colour of the bottom-left
 // pixel (olive) stands for transparency and comes out with alpha 0.
 const platform::Image& CloseGlyph();
-
-// MAINICON: 32 × 32 in the 16 standard colours, a three-lamp signal.
-const platform::Image& MainIcon();
 
 }  // namespace classlib::resources

@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include "app/MainIcon.h"
 #include "classlib/backends/headless/HeadlessBackend.h"
 #include "classlib/controls/Accelerator.h"
 #include "classlib/controls/Label.h"
 #include "classlib/forms/Application.h"
 #include "classlib/forms/Form.h"
-#include "classlib/resources/BitmapResources.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ TEST(Accelerator, CaptionsParseToShownTextKeyAndUnderline) {
 
 TEST(Accelerator, ALabelUnderlinesItsAcceleratorAfterExpandedTabs) {
     classlib::headless::HeadlessBackend backend;
-    classlib::TApplication app(backend, "t", classlib::resources::MainIcon());
+    classlib::TApplication app(backend, "t", MainIcon());
     auto* form = new classlib::TForm(&app);  // owned by the application
     form->SetClientWidth(200);
     form->SetClientHeight(40);

@@ -86,7 +86,7 @@ protected:
 };
 
 TEST_F(EntryFunction, RunsTheWindowUntilItClosesAndReturnsZero) {
-    classlib::TApplication app(backend, "Shingo", classlib::resources::MainIcon());
+    classlib::TApplication app(backend, "Shingo", MainIcon());
     bool sawWindow = false;
     backend.post([&] {
         backend.activate();
@@ -104,7 +104,7 @@ TEST_F(EntryFunction, RunsTheWindowUntilItClosesAndReturnsZero) {
 }
 
 TEST_F(EntryFunction, ClosingWhileSteppingRunsEndsWithoutAQuestion) {
-    classlib::TApplication app(backend, "Shingo", classlib::resources::MainIcon());
+    classlib::TApplication app(backend, "Shingo", MainIcon());
     backend.post([&] {
         backend.activate();
         backend.click(CentreOf(*Form1->BtnStart));
@@ -118,7 +118,7 @@ TEST_F(EntryFunction, ClosingWhileSteppingRunsEndsWithoutAQuestion) {
 
 TEST_F(EntryFunction, DestroyingTheApplicationStopsTheTimer) {
     {
-        classlib::TApplication app(backend, "Shingo", classlib::resources::MainIcon());
+        classlib::TApplication app(backend, "Shingo", MainIcon());
         backend.post([&] {
             backend.activate();
             backend.click(CentreOf(*Form1->BtnStart));
@@ -137,7 +137,7 @@ TEST_F(EntryFunction, TheMainWindowFirstComesUpInTheStartUpShowState) {
         HeadlessBackend started;
         started.setStartupShowState(state);
         Form1 = nullptr;
-        classlib::TApplication app(started, "Shingo", classlib::resources::MainIcon());
+        classlib::TApplication app(started, "Shingo", MainIcon());
         std::optional<ShowState> shownAs;
         started.post([&] {
             shownAs = started.window().showState();
@@ -159,7 +159,7 @@ public:
 };
 
 TEST_F(EntryFunction, AFailedConstructionLeavesTheReferenceNullAndIsReported) {
-    classlib::TApplication app(backend, "Shingo", classlib::resources::MainIcon());
+    classlib::TApplication app(backend, "Shingo", MainIcon());
     TBrokenForm* broken = reinterpret_cast<TBrokenForm*>(&app);  // anything but null
     try {
         app.CreateForm(broken);

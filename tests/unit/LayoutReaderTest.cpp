@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include "app/MainIcon.h"
 #include "classlib/backends/headless/HeadlessBackend.h"
 #include "classlib/controls/Button.h"
 #include "classlib/controls/ScrollBar.h"
 #include "classlib/forms/Application.h"
 #include "classlib/forms/Form.h"
 #include "classlib/layout/LayoutReader.h"
-#include "classlib/resources/BitmapResources.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ class LayoutReader : public ::testing::Test {
 protected:
     void build(const std::string& layout) { form = new TProbeForm(&app, layout); }
     classlib::headless::HeadlessBackend backend;
-    classlib::TApplication app{backend, "t", classlib::resources::MainIcon()};
+    classlib::TApplication app{backend, "t", MainIcon()};
     TProbeForm* form = nullptr;
 };
 

@@ -6,9 +6,9 @@
 
 #include <memory>
 
+#include "app/MainIcon.h"
 #include "classlib/backends/headless/HeadlessBackend.h"
 #include "classlib/forms/Application.h"
-#include "classlib/resources/BitmapResources.h"
 #include "signal/TForm1.h"
 
 namespace shingo::test {
@@ -46,7 +46,7 @@ inline constexpr Lamps kRedLit{kBlueDark, kYellowDark, classlib::clRed};
 class SignalWindow : public ::testing::Test {
 protected:
     explicit SignalWindow(int dpi = 96, int textHeightPercent = 100)
-        : backend(dpi, textHeightPercent), app(backend, "Shingo", classlib::resources::MainIcon()) {}
+        : backend(dpi, textHeightPercent), app(backend, "Shingo", MainIcon()) {}
 
     void SetUp() override {
         ContinueCount = 0;
