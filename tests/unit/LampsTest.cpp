@@ -120,5 +120,60 @@ TEST_F(SignalWindow, AButtonClickCountsOnlyWhenReleasedOverTheButton) {
     EXPECT_EQ(lamps(), kRedLit);
 }
 
+// Only the release of the button that started a press ends it; the other
+// buttons, pressed or released meanwhile, do nothing to any control.
+struct ButtonEvent {
+    bool down;
+    MouseButton button;
+    const char* on;  // "red" (赤) or "blue" (青)
+};
+
+struct MixedButtonsCase {
+    const char* name;
+    std::vector<ButtonEvent> events;
+    Lamps expected;
+    friend void PrintTo(const MixedButtonsCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class MixedButtons : public SignalWindow, public ::testing::WithParamInterface<MixedButtonsCase> {};
+
+TEST_P(MixedButtons, OnlyThePressingButtonsReleaseClicks) {
+    for (const ButtonEvent& e : GetParam().events) {
+        const Point where = CentreOf(std::string_view(e.on) == "red" ? *form->BtnRed : *form->BtnBlue);
+        if (e.down) {
+            backend.mouseDown(where, e.button);
+        } else {
+            backend.mouseUp(where, e.button);
+        }
+    }
+    EXPECT_EQ(lamps(), GetParam().expected);
+    EXPECT_FALSE(form->BtnRed->Pressed());
+    EXPECT_FALSE(form->BtnBlue->Pressed());
+}
+
+constexpr MouseButton kLeft = MouseButton::Left;
+constexpr MouseButton kRight = MouseButton::Right;
+constexpr MouseButton kMiddle = MouseButton::Middle;
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, MixedButtons,
+    ::testing::Values(
+        MixedButtonsCase{"RightClickDuringALeftPress",
+                         {{true, kLeft, "red"}, {true, kRight, "red"}, {false, kRight, "red"}, {false, kLeft, "red"}},
+                         kRedLit},
+        MixedButtonsCase{"MiddleClickElsewhereDuringALeftPress",
+                         {{true, kLeft, "red"}, {true, kMiddle, "blue"}, {false, kMiddle, "blue"}, {false, kLeft, "red"}},
+                         kRedLit},
+        MixedButtonsCase{"RightReleasedLast",
+                         {{true, kLeft, "red"}, {true, kRight, "red"}, {false, kLeft, "red"}, {false, kRight, "red"}},
+                         kRedLit},
+        MixedButtonsCase{"RightClickAlone", {{true, kRight, "red"}, {false, kRight, "red"}}, kAllDark},
+        MixedButtonsCase{"LeftClickDuringARightPress",
+                         {{true, kRight, "red"}, {true, kLeft, "blue"}, {false, kLeft, "blue"}, {false, kRight, "red"}},
+                         kAllDark},
+        MixedButtonsCase{"StrayRightRelease", {{false, kRight, "red"}, {true, kLeft, "red"}, {false, kLeft, "red"}},
+                         kRedLit}),
+    [](const auto& param) { return std::string(param.param.name); });
+
 }  // namespace
 }  // namespace shingo::test

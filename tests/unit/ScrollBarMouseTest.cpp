@@ -75,6 +75,45 @@ TEST_F(ScrollBarMouse, APressWhoseCaptureTheSystemTakesEndsWithoutAClick) {
     EXPECT_EQ(lamps(), kAllDark);
 }
 
+// The held arrow's repeat is an event source like any other: an error from
+// the handler it runs is reported, and the program (and the repeat) go on.
+TEST_F(ScrollBarMouse, ATimerRefusedDuringAHeldArrowIsReportedAndTheRepeatGoesOn) {
+    clickOn(*form->BtnStart);
+    backend.mouseDown(at(ScrollPart::LineLeft));
+    ASSERT_EQ(position(), 999);
+    backend.refuseTimers(true);
+    backend.advance(classlib::TScrollBar::kRepeatDelayMs);
+    ASSERT_EQ(backend.messageBoxes.size(), 1u);
+    EXPECT_EQ(backend.messageBoxes[0].text, "タイマーを取得できません.");
+    EXPECT_EQ(backend.messageBoxes[0].caption, "Shingo");
+    // The handler ended at the refused write: the interval holds the new
+    // position, the readout the one before.
+    EXPECT_EQ(position(), 998);
+    EXPECT_EQ(form->Timer1->Interval(), 998u);
+    EXPECT_EQ(form->Label3->Caption(), "999");
+    backend.refuseTimers(false);
+    backend.advance(classlib::TScrollBar::kRepeatPeriodMs);
+    EXPECT_EQ(position(), 997);
+    EXPECT_EQ(form->Label3->Caption(), "997");
+    EXPECT_TRUE(form->Timer1->Running());
+    backend.mouseUp(at(ScrollPart::LineLeft));
+    EXPECT_FALSE(app.Terminated());
+}
+
+// Other buttons pressed while the left one holds an arrow change nothing:
+// the repeat runs on until the left button comes up.
+TEST_F(ScrollBarMouse, AnotherButtonDoesNotEndAHeldArrow) {
+    backend.mouseDown(at(ScrollPart::LineLeft));
+    backend.click(at(ScrollPart::LineLeft), MouseButton::Right);
+    backend.click(at(ScrollPart::LineRight), MouseButton::Middle);
+    EXPECT_EQ(position(), 999);
+    backend.advance(classlib::TScrollBar::kRepeatDelayMs);
+    EXPECT_EQ(position(), 998);
+    backend.mouseUp(at(ScrollPart::LineLeft));
+    backend.advance(1000);
+    EXPECT_EQ(position(), 998);
+}
+
 TEST_F(ScrollBarMouse, ATrackClickPagesTowardsThePointerAndStopsThere) {
     backend.click(at(ScrollPart::PageLeft));
     EXPECT_EQ(position(), 900);

@@ -16,6 +16,7 @@ namespace shingo::test {
 using classlib::headless::HeadlessBackend;
 using classlib::platform::Key;
 using classlib::platform::Modifiers;
+using classlib::platform::MouseButton;
 using classlib::platform::Point;
 using classlib::platform::Rect;
 using classlib::platform::Rgb;

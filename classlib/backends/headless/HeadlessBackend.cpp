@@ -158,8 +158,8 @@ void HeadlessBackend::paintPending() {
 
 // ---- Input ----------------------------------------------------------------
 
-void HeadlessBackend::mouseDown(Point where) {
-    window().events().mouseDown(where, platform::MouseButton::Left);
+void HeadlessBackend::mouseDown(Point where, MouseButton button) {
+    window().events().mouseDown(where, button);
     paintPending();
 }
 
@@ -168,14 +168,14 @@ void HeadlessBackend::mouseMove(Point where) {
     paintPending();
 }
 
-void HeadlessBackend::mouseUp(Point where) {
-    window().events().mouseUp(where, platform::MouseButton::Left);
+void HeadlessBackend::mouseUp(Point where, MouseButton button) {
+    window().events().mouseUp(where, button);
     paintPending();
 }
 
-void HeadlessBackend::click(Point where) {
-    mouseDown(where);
-    mouseUp(where);
+void HeadlessBackend::click(Point where, MouseButton button) {
+    mouseDown(where, button);
+    mouseUp(where, button);
 }
 
 void HeadlessBackend::keyDown(Key key, Modifiers modifiers, char32_t character) {

@@ -19,6 +19,7 @@ namespace classlib::headless {
 
 using platform::Key;
 using platform::Modifiers;
+using platform::MouseButton;
 
 struct Frame {
     Rect dirty;
@@ -104,10 +105,11 @@ public:
     // by the loop's idle painting.
     [[nodiscard]] HeadlessWindow& window();
     [[nodiscard]] bool hasWindow() const { return !windows_.empty(); }
-    void mouseDown(Point where);
+    // Mouse buttons, the left one unless said otherwise.
+    void mouseDown(Point where, MouseButton button = MouseButton::Left);
     void mouseMove(Point where);
-    void mouseUp(Point where);
-    void click(Point where);
+    void mouseUp(Point where, MouseButton button = MouseButton::Left);
+    void click(Point where, MouseButton button = MouseButton::Left);
     void keyDown(Key key, Modifiers modifiers = {}, char32_t character = 0);
     void keyUp(Key key, Modifiers modifiers = {}, char32_t character = 0);
     // A key pressed and released.
