@@ -4,6 +4,7 @@
 
 #include "classlib/controls/Button.h"
 #include "classlib/core/SysUtils.h"
+#include "classlib/forms/Application.h"
 
 namespace classlib {
 namespace {
@@ -132,11 +133,13 @@ void TScrollBar::RepeatHeldPart() {
 void TScrollBar::StartRepeat() {
     repeat_.reset();
     repeatTicks_ = 0;
-    if (FindApplication() == nullptr) return;
+    TApplication* app = FindApplication();
+    if (app == nullptr) return;
     // One timer at the repeat period; the first ticks only wait out the
     // initial delay. If the system refuses a timer, the held button simply
-    // does not repeat.
-    repeat_ = Backend().startTimer(kRepeatPeriodMs, [this] {
+    // does not repeat. Its ticks reach OnChange through the application's
+    // dispatch, as every event does.
+    repeat_ = app->StartSystemTimer(kRepeatPeriodMs, [this] {
         if (++repeatTicks_ < kRepeatDelayMs / kRepeatPeriodMs) return;
         // Page repeats stop while the pointer is off the held part, which
         // is also where they end once the thumb has reached the pointer.

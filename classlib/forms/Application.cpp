@@ -3,6 +3,62 @@
 #include "classlib/forms/Form.h"
 
 namespace classlib {
+namespace {
+
+// A native window whose events all pass the application's dispatch on their
+// way to the form.
+class GuardedWindow final : public platform::NativeWindow, private platform::WindowEvents {
+public:
+    GuardedWindow(TApplication& app, platform::WindowEvents& target)
+        : app_(app), target_(target), window_(app.PlatformBackend().createWindow(*this, app.Title())) {}
+
+    void setCaption(std::string_view utf8) override { window_->setCaption(utf8); }
+    void setClientSize(platform::Size size) override { window_->setClientSize(size); }
+    void setIcon(const platform::Image& icon) override { window_->setIcon(icon); }
+    void show(platform::ShowState state) override { window_->show(state); }
+    void hide() override { window_->hide(); }
+    void invalidate(const platform::Rect& rect) override { window_->invalidate(rect); }
+    [[nodiscard]] platform::Size clientSize() const override { return window_->clientSize(); }
+
+private:
+    void paint(platform::Canvas& canvas, const platform::Rect& dirty) override {
+        app_.Dispatch([&] { target_.paint(canvas, dirty); });
+    }
+    void mouseDown(platform::Point where, platform::MouseButton button) override {
+        app_.Dispatch([&] { target_.mouseDown(where, button); });
+    }
+    void mouseMove(platform::Point where) override {
+        app_.Dispatch([&] { target_.mouseMove(where); });
+    }
+    void mouseUp(platform::Point where, platform::MouseButton button) override {
+        app_.Dispatch([&] { target_.mouseUp(where, button); });
+    }
+    void captureLost() override {
+        app_.Dispatch([&] { target_.captureLost(); });
+    }
+    void keyDown(const platform::KeyEvent& key) override {
+        app_.Dispatch([&] { target_.keyDown(key); });
+    }
+    void keyUp(const platform::KeyEvent& key) override {
+        app_.Dispatch([&] { target_.keyUp(key); });
+    }
+    void activeChanged(bool active) override {
+        app_.Dispatch([&] { target_.activeChanged(active); });
+    }
+    void closeRequested() override {
+        app_.Dispatch([&] { target_.closeRequested(); });
+    }
+    void resized(platform::Size client) override {
+        app_.Dispatch([&] { target_.resized(client); });
+    }
+
+    TApplication& app_;
+    platform::WindowEvents& target_;
+    // Last, so that it goes first: the window calls back into this object.
+    std::unique_ptr<platform::NativeWindow> window_;
+};
+
+}  // namespace
 
 TApplication::TApplication(platform::Backend& backend, std::string title, const platform::Image& icon)
     : TComponent(nullptr), backend_(backend), title_(std::move(title)), icon_(icon) {}
@@ -15,6 +71,15 @@ void TApplication::FormCreated(TCustomForm& form) {
     if (mainForm_ != nullptr) return;
     mainForm_ = &form;
     form.HandleNeeded();
+}
+
+std::unique_ptr<platform::NativeWindow> TApplication::CreateNativeWindow(platform::WindowEvents& events) {
+    return std::make_unique<GuardedWindow>(*this, events);
+}
+
+std::unique_ptr<platform::SystemTimer> TApplication::StartSystemTimer(std::uint32_t intervalMs,
+                                                                      std::function<void()> tick) {
+    return backend_.startTimer(intervalMs, [this, tick = std::move(tick)] { Dispatch(tick); });
 }
 
 void TApplication::Run() {

@@ -3,6 +3,9 @@
 // event loop until the main form closes, and reports errors that escape an
 // event handler in a message box under its title.
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -50,6 +53,16 @@ public:
     void ShowException(const Exception& error);
     // The report for errors from event handlers: everything but EAbort.
     void HandleException(const Exception& error);
+
+    // The two ways the platform calls the library back, a window's events
+    // and a timer's ticks. Every call comes through Dispatch below, so an
+    // error from any source of events - input, painting, a timer, a
+    // control's own repeat timer - is reported and the program goes on.
+    // Components reach the platform's windows and timers only through these.
+    [[nodiscard]] std::unique_ptr<platform::NativeWindow> CreateNativeWindow(platform::WindowEvents& events);
+    // Null when the system refuses a timer.
+    [[nodiscard]] std::unique_ptr<platform::SystemTimer> StartSystemTimer(std::uint32_t intervalMs,
+                                                                          std::function<void()> tick);
 
     // Runs `action`, reporting any Exception it throws; the caller goes on.
     template <class F>

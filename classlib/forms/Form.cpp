@@ -18,15 +18,6 @@ TCustomForm::~TCustomForm() {
     window_.reset();
 }
 
-template <class F>
-void TCustomForm::Dispatch(F&& action) {
-    if (TApplication* app = FindApplication()) {
-        app->Dispatch(std::forward<F>(action));
-    } else {
-        action();
-    }
-}
-
 void TCustomForm::SetClientWidth(int width) {
     if (width == clientWidth_) return;
     clientWidth_ = width;
@@ -113,7 +104,9 @@ void TCustomForm::HandleNeeded() {
     if (window_ != nullptr) return;
     TApplication* app = FindApplication();
     if (app == nullptr) throw Exception("a form needs an application to create its window");
-    window_ = Backend().createWindow(*this, app->Title());
+    // Through the application, whose one guarded dispatch every event of
+    // the window passes.
+    window_ = app->CreateNativeWindow(*this);
     window_->setCaption(Caption());
     window_->setClientSize({clientWidth_, clientHeight_});
     window_->setIcon(app->Icon());
@@ -175,55 +168,51 @@ TControl* TCustomForm::ControlAt(Point where) const {
     return nullptr;
 }
 
-void TCustomForm::Paint(TCanvas& canvas) { canvas.FillRect({0, 0, clientWidth_, clientHeight_}, Color()); }
-
 void TCustomForm::paint(platform::Canvas& target, const Rect& dirty) {
-    Dispatch([&] {
-        const Rect client{0, 0, std::max(clientWidth_, dirty.right), std::max(clientHeight_, dirty.bottom)};
-        {
-            TCanvas background(target, client.intersected(dirty));
-            background.FillRect(client, Color());
+    const Rect client{0, 0, std::max(clientWidth_, dirty.right), std::max(clientHeight_, dirty.bottom)};
+    {
+        TCanvas background(target, client.intersected(dirty));
+        background.FillRect(client, Color());
+    }
+    for (bool windowed : {false, true}) {
+        for (TControl* control : controls_) {
+            if (control->IsWindowed() != windowed || !control->Visible()) continue;
+            const Rect box = control->BoundsRect().intersected(dirty);
+            if (box.empty()) continue;
+            TCanvas canvas(target, control->BoundsRect());
+            target.setClip(box);
+            control->Paint(canvas);
         }
-        for (bool windowed : {false, true}) {
-            for (TControl* control : controls_) {
-                if (control->IsWindowed() != windowed || !control->Visible()) continue;
-                const Rect box = control->BoundsRect().intersected(dirty);
-                if (box.empty()) continue;
-                TCanvas canvas(target, control->BoundsRect());
-                target.setClip(box);
-                control->Paint(canvas);
-            }
-        }
-    });
+    }
 }
 
 void TCustomForm::mouseDown(Point where, platform::MouseButton button) {
-    Dispatch([&] {
-        if (captured_ != nullptr) return;  // a second button while one is held
-        TControl* control = ControlAt(where);
-        if (control == nullptr || !control->Enabled()) return;
-        if (auto* win = dynamic_cast<TWinControl*>(control); win != nullptr && button == platform::MouseButton::Left) {
-            win->SetFocus();
-        }
-        captured_ = control;
-        control->MouseDown({where.x - control->Left(), where.y - control->Top()}, button);
-    });
+    // A press belongs to the button that started it; other buttons pressed
+    // meanwhile do nothing to any control.
+    if (pressing_.has_value()) return;
+    pressing_ = button;
+    TControl* control = ControlAt(where);
+    if (control == nullptr || !control->Enabled()) return;
+    if (auto* win = dynamic_cast<TWinControl*>(control); win != nullptr && button == platform::MouseButton::Left) {
+        win->SetFocus();
+    }
+    captured_ = control;
+    control->MouseDown({where.x - control->Left(), where.y - control->Top()}, button);
 }
 
 void TCustomForm::mouseMove(Point where) {
-    Dispatch([&] {
-        if (captured_ == nullptr) return;
-        captured_->MouseMove({where.x - captured_->Left(), where.y - captured_->Top()});
-    });
+    if (captured_ == nullptr) return;
+    captured_->MouseMove({where.x - captured_->Left(), where.y - captured_->Top()});
 }
 
 void TCustomForm::mouseUp(Point where, platform::MouseButton button) {
-    Dispatch([&] {
-        TControl* control = captured_;
-        if (control == nullptr) return;
-        captured_ = nullptr;
-        control->MouseUp({where.x - control->Left(), where.y - control->Top()}, button);
-    });
+    // Only the release of the button that started the press ends it.
+    if (pressing_ != button) return;
+    pressing_.reset();
+    TControl* control = captured_;
+    if (control == nullptr) return;
+    captured_ = nullptr;
+    control->MouseUp({where.x - control->Left(), where.y - control->Top()}, button);
 }
 
 bool TCustomForm::HandleNavigationKey(const platform::KeyEvent& key) {
@@ -257,46 +246,41 @@ bool TCustomForm::HandleAccelerator(const platform::KeyEvent& key) {
 }
 
 void TCustomForm::keyDown(const platform::KeyEvent& key) {
-    Dispatch([&] {
-        if (key.key == platform::Key::F4 && key.modifiers.alt && !key.modifiers.control) {
-            Close();  // the system close command, for a desktop that leaves Alt+F4 to us
-            return;
-        }
-        if (key.key == platform::Key::Tab && HandleNavigationKey(key)) return;
-        if (activeControl_ != nullptr && activeControl_->KeyDown(key)) return;
-        if (HandleNavigationKey(key)) return;
-        (void)HandleAccelerator(key);
-    });
+    if (key.key == platform::Key::F4 && key.modifiers.alt && !key.modifiers.control) {
+        Close();  // the system close command, for a desktop that leaves Alt+F4 to us
+        return;
+    }
+    if (key.key == platform::Key::Tab && HandleNavigationKey(key)) return;
+    if (activeControl_ != nullptr && activeControl_->KeyDown(key)) return;
+    if (HandleNavigationKey(key)) return;
+    (void)HandleAccelerator(key);
 }
 
 void TCustomForm::keyUp(const platform::KeyEvent& key) {
-    Dispatch([&] {
-        if (activeControl_ != nullptr) activeControl_->KeyUp(key);
-    });
+    if (activeControl_ != nullptr) activeControl_->KeyUp(key);
 }
 
 void TCustomForm::activeChanged(bool active) {
-    Dispatch([&] {
-        if (active == active_) return;
-        active_ = active;
-        if (!active_) ReleaseCapture();
-        if (active_ && !everActivated_) {
-            everActivated_ = true;
-            // With no active control named, the focus goes to the first
-            // control in tab order.
-            if (activeControl_ == nullptr) SelectNext(true);
-        }
-        if (activeControl_ != nullptr) activeControl_->Invalidate();  // focus look
-    });
+    if (active == active_) return;
+    active_ = active;
+    if (!active_) ReleaseCapture();
+    if (active_ && !everActivated_) {
+        everActivated_ = true;
+        // With no active control named, the focus goes to the first
+        // control in tab order.
+        if (activeControl_ == nullptr) SelectNext(true);
+    }
+    if (activeControl_ != nullptr) activeControl_->Invalidate();  // focus look
 }
 
 void TCustomForm::captureLost() {
-    Dispatch([&] { ReleaseCapture(); });
+    ReleaseCapture();
 }
 
 // A press that ends without its release: the control under it hears so and
 // clicks nothing.
 void TCustomForm::ReleaseCapture() {
+    pressing_.reset();
     if (captured_ == nullptr) return;
     TControl* control = captured_;
     captured_ = nullptr;
@@ -304,7 +288,7 @@ void TCustomForm::ReleaseCapture() {
 }
 
 void TCustomForm::closeRequested() {
-    Dispatch([&] { Close(); });
+    Close();
 }
 
 void TCustomForm::resized(platform::Size) {

@@ -6,6 +6,7 @@
 // closes.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,8 +70,6 @@ public:
     // size, then let each control finish (labels fit their text).
     void Loaded() override;
 
-    void Paint(TCanvas& canvas) override;
-
     // Window events, reachable for a backend and for tests.
     platform::WindowEvents& Events() { return *this; }
 
@@ -88,8 +87,6 @@ private:
     void ReleaseCapture();
     [[nodiscard]] bool HandleNavigationKey(const platform::KeyEvent& key);
     [[nodiscard]] bool HandleAccelerator(const platform::KeyEvent& key);
-    template <class F>
-    void Dispatch(F&& action);
 
     // platform::WindowEvents
     void paint(platform::Canvas& canvas, const Rect& dirty) override;
@@ -111,7 +108,9 @@ private:
     std::vector<TControl*> controls_;
     std::vector<TWinControl*> tabList_;
     TWinControl* activeControl_ = nullptr;
-    TControl* captured_ = nullptr;
+    TControl* captured_ = nullptr;  // the control a press went down on, if any
+    // The button whose press is in progress, whether or not a control took it.
+    std::optional<platform::MouseButton> pressing_;
     bool active_ = false;
     bool everActivated_ = false;
     std::unique_ptr<platform::NativeWindow> window_;

@@ -1,5 +1,7 @@
 #include "classlib/nonvisual/Timer.h"
 
+#include <stdexcept>
+
 #include "classlib/core/SysUtils.h"
 #include "classlib/forms/Application.h"
 
@@ -32,16 +34,14 @@ void TTimer::SetOnTimer(TNotifyEvent handler) {
 void TTimer::UpdateTimer() {
     system_.reset();
     if (!enabled_ || interval_ == 0 || !onTimer_) return;
-    system_ = Backend().startTimer(interval_, [this] { Tick(); });
+    TApplication* app = FindApplication();
+    if (app == nullptr) throw std::logic_error("timer '" + Name() + "' has no application");
+    system_ = app->StartSystemTimer(interval_, [this] { Tick(); });
     if (!system_) throw EOutOfResources("タイマーを取得できません");
 }
 
 void TTimer::Tick() {
-    TApplication* app = FindApplication();
-    if (app == nullptr) return;
-    app->Dispatch([this] {
-        if (onTimer_) onTimer_(this);
-    });
+    if (onTimer_) onTimer_(this);
 }
 
 }  // namespace classlib

@@ -158,6 +158,10 @@ class Backend {
 public:
     virtual ~Backend() = default;
 
+    // The library calls the next two only through its application object,
+    // which passes every event and tick they deliver through its one guarded
+    // dispatch; a backend calls back without catching anything itself.
+    //
     // `className` groups the program's windows for the desktop (the
     // application title); the window starts hidden.
     virtual std::unique_ptr<NativeWindow> createWindow(WindowEvents& events,
