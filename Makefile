@@ -3,12 +3,18 @@
 #   make test   install what is missing, build, run every test
 #   make build  build build/shingo
 #   make bench  optimised build and benchmarks
+#   make test-windows  the Windows build's tests under Wine (part of make test)
 
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+# The 64-bit Windows build with the unit tests and the test-only switches
+# (never shipped), for the tests under Wine.
+WIN_TEST_BUILD ?= build-win64-testhooks
+WINE_PREFIX_RUN = /usr/bin/python3 tests/windows/wineprefix.py
 
-.PHONY: deps build run test test-unit test-asan test-desktop bench clean
+.PHONY: deps build run test test-unit test-asan test-desktop bench clean \
+        windows-test-build test-windows test-windows-unit
 
 deps:
 	@tools/install-deps.sh
@@ -20,7 +26,7 @@ build: deps
 run: build
 	./$(BUILD)/shingo
 
-test: build test-unit test-asan test-desktop
+test: build test-unit test-asan test-desktop test-windows
 
 test-unit: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
@@ -35,6 +41,19 @@ test-asan: deps
 test-desktop: build
 	tests/desktop/run.sh $(BUILD)/shingo
 
+# The Windows build under Wine, each suite in a fresh prefix of its own
+# that is removed afterwards (tests/windows/wineprefix.py).
+windows-test-build: deps
+	cmake -S . -B $(WIN_TEST_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DSHINGO_TEST_HOOKS=ON -DSHINGO_X11=OFF
+	cmake --build $(WIN_TEST_BUILD) -j$(JOBS)
+
+test-windows: test-windows-unit
+
+# The library's unit tests, cross-built, run by ctest through Wine.
+test-windows-unit: windows-test-build
+	$(WINE_PREFIX_RUN) --timeout 1200 -- ctest --test-dir $(WIN_TEST_BUILD) --output-on-failure -j$(JOBS)
+
 # An optimised build in build-bench/, then the benchmarks on a private Xvfb;
 # they print the table and write it to docs/benchmarks.md and README.md.
 bench:
@@ -45,4 +64,4 @@ bench:
 	/usr/bin/python3 bench/run.py --build build-bench --started $$started
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-bench
+	rm -rf $(BUILD) $(ASAN_BUILD) build-bench $(WIN_TEST_BUILD)

@@ -13,6 +13,9 @@ packages=(
   libgtest-dev libgmock-dev python3-pil
   # desktop tests: a real X server, a window manager, XTest from Python
   xvfb openbox python3 python3-xlib x11-utils x11-xserver-utils util-linux procps
+  # the Windows build's tests: the cross compilers, GoogleTest's sources to
+  # build it for Windows, Wine to run the 64-bit programs, a PE reader
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine wine64 python3-pefile
   "$@"
 )
 
