@@ -229,27 +229,37 @@ class WinePrefix:
         """A Unix path as Wine's Z: drive shows it."""
         return "Z:" + os.path.abspath(path).replace("/", "\\")
 
-    def processes(self, name=None):
-        """Linux pids of the Windows processes running in this prefix whose
-        command line mentions `name` (all of them without a name)."""
+    def processes(self, program=None):
+        """Linux pids of the Windows processes running in this prefix, or
+        of those running `program` (a file name such as "shingo.exe")."""
         found = []
         for entry in os.listdir("/proc"):
-            if not entry.isdigit():
+            if not entry.isdigit() or (self.server and int(entry) == self.server.pid):
                 continue
             try:
                 with open("/proc/%s/environ" % entry, "rb") as f:
                     environ = f.read().split(b"\0")
                 with open("/proc/%s/cmdline" % entry, "rb") as f:
-                    cmdline = f.read().replace(b"\0", b" ").decode("utf-8", "replace")
+                    first = f.read().split(b"\0")[0].decode("utf-8", "replace")
             except OSError:
                 continue
             if ("WINEPREFIX=" + self.path).encode() not in environ:
                 continue
-            if int(entry) == (self.server.pid if self.server else -1):
-                continue
-            if name is None or name.lower() in cmdline.lower():
+            # Wine shows a program's Windows path as its first argument.
+            name = first.replace("\\", "/").rsplit("/", 1)[-1]
+            if program is None or name.lower() == program.lower():
                 found.append(int(entry))
         return found
+
+    def set_colour(self, name, rgb):
+        """One colour of the user's scheme ("ButtonFace", "WindowText", ...)
+        for programs started from now on. Wine keeps the colours that its
+        theme applied at start-up in a key of its own that wins over the
+        user's, so both are set."""
+        value = "%d %d %d" % rgb
+        for key in (r"HKCU\Control Panel\Colors",
+                    r"HKCU\Software\Wine\Temporary System Parameters\Control Panel\Colors"):
+            self.set_value(key, name, "REG_SZ", value)
 
 
 def main(argv):

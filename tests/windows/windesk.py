@@ -1,0 +1,211 @@
+"""The desktop harness (tests/desktop/harness.py) for the Windows program
+under Wine: how it is started, found, measured and ended there.
+
+run.py sets up the X server and the Wine prefix and calls configure();
+the tests then use WineCase like the X11 suite's DesktopCase. What differs
+from X11 lives here:
+  - the program runs through wine64, directly (exit status straight back),
+    through `start /max` (show state 3) or through the show-state launcher
+    (any show state, e.g. 7); Wine's _NET_WM_PID names the process that
+    runs the .exe, which for the last two is not the one we started;
+  - the window font's measured height T comes from GDI in the prefix (the
+    font probe), not from a fixed 12, and the layout is expected scaled by
+    T / 12 as the program's scaling rule says;
+  - the colour scheme is the prefix's: the tests set a button face of their
+    own so that a program that ignored the user's scheme would show.
+"""
+
+import os
+import re
+import signal
+import subprocess
+import tempfile
+import time
+
+import harness
+from harness import CONTROL, LABELS, Rect, scale, wait_for
+
+# The button face of the colour scheme the tests set in the prefix (the
+# Windows XP one); no default of Wine's or of the X11 build looks like it.
+BUTTON_FACE = (236, 233, 216)
+FACE = "ＭＳ Ｐゴシック"
+PROPORTIONAL = "IPAPGothic"
+FIXED_PITCH = "IPAGothic"
+
+
+class Context:
+    def __init__(self, prefix, program, hooks_program, launcher):
+        self.prefix = prefix
+        self.program = program
+        self.hooks_program = hooks_program
+        self.launcher = launcher
+        self._fonts = {}
+
+    def tool(self, name):
+        """A test program (showstate.exe, fontprobe.exe) from the test build
+        beside the launcher, or None if it was not given or built."""
+        if self.launcher is None:
+            return None
+        path = os.path.join(os.path.dirname(self.launcher), name)
+        return path if os.path.isfile(path) else None
+
+    def font(self, face, height, text="0"):
+        """(face given, T, ink width, ink height) for `text` in `face` at
+        -height pixels, as GDI in this prefix draws it."""
+        key = (face, height, text)
+        if key not in self._fonts:
+            probe = self.tool("fontprobe.exe")
+            if probe is None:
+                raise AssertionError("the font probe was not built (give --launcher)")
+            out = subprocess.run([wine_exe(), probe, face, str(height), text],
+                                 env=self.prefix.env(), capture_output=True, text=True,
+                                 timeout=60).stdout
+            m = re.search(r"face=(.*) t=(\d+) ink=(\d+)x(\d+)", out)
+            if m is None:
+                raise AssertionError("the font probe said %r" % out)
+            self._fonts[key] = (m.group(1), int(m.group(2)), int(m.group(3)), int(m.group(4)))
+        return self._fonts[key]
+
+    def text_height(self, dpi=96):
+        """T: the height of "0" in the window font as the program should
+        measure it, the proportional Japanese Gothic at 12 px scaled to the
+        resolution."""
+        return self.font(PROPORTIONAL, window_font_height(dpi))[1]
+
+
+_context = None
+
+
+def configure(prefix, program, hooks_program=None, launcher=None):
+    global _context
+    _context = Context(prefix, program, hooks_program, launcher)
+    prefix.set_colour("ButtonFace", BUTTON_FACE)
+
+
+def context():
+    if _context is None:
+        raise RuntimeError("run the Windows desktop tests through tests/windows/run.py")
+    return _context
+
+
+def wine_exe():
+    from wineprefix import WINE
+    return WINE
+
+
+def window_font_height(dpi):
+    """The window font's pixel height at `dpi`: 12 x dpi / 96, rounded
+    half away from zero."""
+    q, r = divmod(12 * dpi, 96)
+    return q + (1 if 2 * r >= 96 else 0)
+
+
+def client_size(t):
+    return (scale(harness.CLIENT_SIZE[0], t), scale(harness.CLIENT_SIZE[1], t))
+
+
+def font_height(pixels, t):
+    """The pixel height of a component's own font of `pixels` at 96 dpi
+    once the layout is scaled by t / 12."""
+    return scale(pixels, t)
+
+
+class WineApp(harness.App):
+    """One run of the Windows program under Wine.
+
+    `how` is None (wine64 PROGRAM), "start-max" (start /max) or a show
+    state number handed over by the launcher."""
+
+    def __init__(self, x, program, t, how=None, extra_env=None):
+        super().__init__(x, binary=program, t=t)
+        self.how = how
+        self.extra_env = extra_env or {}
+        self.name = os.path.basename(program)
+
+    def start(self):
+        ctx = context()
+        prefix = ctx.prefix
+        if self.how is None:
+            args = [self.binary]
+        elif self.how == "start-max":
+            args = ["start", "/wait", "/max", "/unix", self.binary]
+        else:
+            launcher = ctx.tool("showstate.exe")
+            if launcher is None:
+                raise AssertionError("the show-state launcher was not built")
+            args = [launcher, str(self.how), prefix.windows_path(self.binary)]
+        self.proc = prefix.popen(args, self.extra_env, stdout=self._log,
+                                 stderr=subprocess.STDOUT, cwd=tempfile.gettempdir())
+        return self
+
+    def program_pids(self):
+        return set(context().prefix.processes(self.name)) | {self.proc.pid}
+
+    def windows(self):
+        pids = self.program_pids()
+        return [w for w in self.x.client_list() if self.x.pid_of(w) in pids]
+
+    def kill(self):
+        for pid in context().prefix.processes(self.name):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        super().kill()
+        wait_for(lambda: not context().prefix.processes(self.name), 5)
+
+    def label_rect(self, name):
+        return LABELS[name].scaled(self.t)
+
+    def control_rect(self, name):
+        return CONTROL[name].scaled(self.t)
+
+
+class WineCase(harness.DesktopCase):
+    """Launches the Windows program under Wine; leaves nothing running."""
+
+    def setUp(self):
+        super().setUp()
+        self.ctx = context()
+        self.t = self.ctx.text_height()
+
+    def launch(self, ready=True, t=None, alone=True, how=None, program=None, extra_env=None):
+        if alone:
+            for earlier in self.apps:
+                earlier.kill()
+        app = WineApp(self.x, program or self.ctx.program, t or self.t, how, extra_env)
+        app.start()
+        self.apps.append(app)
+        if ready:
+            app.wait_ready(timeout=20)
+        return app
+
+    def need(self, what, path):
+        if path is None:
+            self.skipTest("%s was not given to run.py" % what)
+        return path
+
+
+def screenshot(out):
+    """Saves the window with its frame, in its first view, to `out`."""
+    x = harness.session()
+    ctx = context()
+    app = WineApp(x, ctx.program, ctx.text_height()).start()
+    try:
+        app.wait_ready(timeout=20)
+        x.move(x.screen.width_in_pixels - 1, x.screen.height_in_pixels - 1)
+        app.settle()
+        time.sleep(0.3)
+        image = x.grab(*x.root_rect(x.frame_of(app.window)))
+        image.save_png(out)
+        print("saved %s (%dx%d)" % (os.path.abspath(out), image.width, image.height))
+        x.request_close(app.window)
+        if app.wait_exit(10) is None:
+            raise SystemExit("the program did not end after the close request")
+    finally:
+        app.kill()
+    return 0
+
+
+__all__ = ["BUTTON_FACE", "FACE", "PROPORTIONAL", "FIXED_PITCH", "WineApp", "WineCase", "Rect",
+           "client_size", "configure", "context", "font_height", "screenshot"]
