@@ -46,7 +46,7 @@ struct Source {
 
 class EverySource : public ::testing::TestWithParam<Source> {
 protected:
-    EverySource() : app(backend, "Guarded", classlib::resources::MainIcon()) {
+    EverySource() : app(backend, "Guarded", MainIcon()) {
         app.CreateForm(form);
         form->SetClientWidth(200);
         form->SetClientHeight(100);
