@@ -4,6 +4,7 @@
 #   make build  build build/shingo
 #   make bench  optimised build and benchmarks
 #   make test-windows  the Windows build's tests under Wine (part of make test)
+#   make deb    the Debian package, build-deb/shingo_<version>_<arch>.deb
 
 JOBS ?= $(shell nproc)
 BUILD ?= build
@@ -13,7 +14,7 @@ ASAN_BUILD ?= build-asan
 WIN_TEST_BUILD ?= build-win64-testhooks
 WINE_PREFIX_RUN = /usr/bin/python3 tests/windows/wineprefix.py
 
-.PHONY: deps build run test test-unit test-asan test-desktop bench clean \
+.PHONY: deps build run test test-unit test-asan test-desktop test-package deb bench clean \
         windows-test-build test-windows test-windows-unit
 
 deps:
@@ -26,7 +27,7 @@ build: deps
 run: build
 	./$(BUILD)/shingo
 
-test: build test-unit test-asan test-desktop test-windows
+test: build test-unit test-asan test-desktop test-windows test-package
 
 test-unit: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
@@ -54,6 +55,16 @@ test-windows: test-windows-unit
 test-windows-unit: windows-test-build
 	$(WINE_PREFIX_RUN) --timeout 1200 -- ctest --test-dir $(WIN_TEST_BUILD) --output-on-failure -j$(JOBS)
 
+# The Debian package, built by dpkg-buildpackage from a copy of the source
+# in build-deb/ (the checkout stays clean) and checked with lintian.
+deb: deps
+	tools/build-deb.sh build-deb
+
+# The package as a user meets it: validators, install trees, lintian, and a
+# real apt-get install, start from the menu entry and purge (as root).
+test-package: build deb
+	tests/packaging/run.sh build-deb $(BUILD)
+
 # An optimised build in build-bench/, then the benchmarks on a private Xvfb;
 # they print the table and write it to docs/benchmarks.md and README.md.
 bench:
@@ -64,4 +75,4 @@ bench:
 	/usr/bin/python3 bench/run.py --build build-bench --started $$started
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-bench $(WIN_TEST_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) build-bench $(WIN_TEST_BUILD) build-deb
