@@ -35,7 +35,7 @@ else
   tar -C "$root" --exclude='./build*' --exclude=./.git -cf - . | tar -C "$work/shingo-$version" -xf -
 fi
 
-export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS-nocheck}"
+export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS-nocheck terse}"
 (cd "$work/shingo-$version" && dpkg-buildpackage -us -uc -b -j"$(nproc)")
 
 rm -f "$out"/shingo*_"$version"_*

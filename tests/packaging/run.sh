@@ -56,6 +56,10 @@ same_list() {
   if [ -z "$diff" ]; then ok "$name"; else not_ok "$name" "$diff"; fi
 }
 
+# apt-get as root: directly, or through sudo for a developer who is not.
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+
 work=$(mktemp -d)
 xvfb_pid=
 wm_pid=
@@ -66,7 +70,7 @@ cleanup() {
   [ -n "$wm_pid" ] && wait "$wm_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null
   if [ -n "$installed_by_us" ] && dpkg-query -W shingo >/dev/null 2>&1; then
-    timeout 300 apt-get purge -y -qq shingo >/dev/null 2>&1
+    "${as_root[@]}" timeout 300 apt-get purge -y -qq shingo >/dev/null 2>&1
   fi
   rm -rf "$work"
 }
@@ -143,12 +147,13 @@ if [ $? -eq 0 ] && [ -z "$out" ]; then ok "lintian reports nothing"; else not_ok
 # ---- 4. install, start from the menu entry, purge
 
 export DEBIAN_FRONTEND=noninteractive
+[ ${#as_root[@]} -eq 0 ] || as_root+=(env DEBIAN_FRONTEND=noninteractive)
 if dpkg-query -W -f='${db:Status-Status}' shingo 2>/dev/null | grep -qv '^not-installed$'; then
   echo "     (purging the shingo package that was installed before)"
-  timeout 300 apt-get purge -y -qq shingo >/dev/null 2>&1
+  "${as_root[@]}" timeout 300 apt-get purge -y -qq shingo >/dev/null 2>&1
 fi
 installed_by_us=1
-out=$(timeout 300 apt-get install -y -qq --no-install-recommends "$deb" 2>&1)
+out=$("${as_root[@]}" timeout 300 apt-get install -y -qq --no-install-recommends "$deb" 2>&1)
 if [ $? -ne 0 ]; then
   not_ok "apt-get install ./shingo_${version}_${arch}.deb" "$out"
   finish
@@ -196,7 +201,7 @@ else
   not_ok "Xvfb starts" "$(cat "$work/xvfb.log")"
 fi
 
-out=$(timeout 300 apt-get purge -y -qq shingo 2>&1)
+out=$("${as_root[@]}" timeout 300 apt-get purge -y -qq shingo 2>&1)
 if [ $? -eq 0 ]; then ok "apt-get purge shingo"; else not_ok "apt-get purge shingo" "$out"; fi
 installed_by_us=
 # Nothing of the package may stay: every file is gone, and so is every
