@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """The Windows installer, run under Wine the way a user or an admin would.
 
-Usage: test_windows_installer.py INSTALLER PROGRAM VERSION
+Usage: test_windows_installer.py [BUILD]
 
-In a fresh Wine prefix of its own (tests/windows/wineprefix.py) on a private
-Xvfb with openbox (tests/windows/run.py's XServer):
+BUILD (default build-win64) holds shingo.exe and what
+tools/build-windows-installer.sh made of it: shingo-<version>-win64-setup.exe
+and shingo-<version>-win64-portable.zip. The .zip must hold the program
+alone, as shingo.exe. Then, in a fresh
+Wine prefix of its own (tests/windows/wineprefix.py) on a private Xvfb with
+openbox (tests/windows/run.py's XServer):
   1. INSTALLER /S installs silently and ends with status 0;
-  2. shingo.exe lies under Program Files, byte for byte PROGRAM;
+  2. shingo.exe lies under Program Files, byte for byte the built one;
   3. the Start-menu shortcut "shingo" points at it and takes its icon;
   4. the Uninstall key holds the display name, version, publisher, icon,
      size and the uninstaller's command lines;
@@ -25,6 +29,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "windows"))
@@ -108,14 +113,33 @@ def query_key(prefix, key):
     return values
 
 
+def project_version(build):
+    with open(os.path.join(build, "CMakeCache.txt"), encoding="utf-8") as cache:
+        for line in cache:
+            if line.startswith("CMAKE_PROJECT_VERSION:STATIC="):
+                return line.split("=", 1)[1].strip()
+    raise RuntimeError(f"no project version in {build}/CMakeCache.txt")
+
+
 def main():
-    installer, program, version = sys.argv[1:4]
+    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build-win64")
+    version = project_version(build)
+    program = os.path.join(build, "shingo.exe")
+    installer = os.path.join(build, f"shingo-{version}-win64-setup.exe")
+    portable = os.path.join(build, f"shingo-{version}-win64-portable.zip")
     results = []
 
     def check(name, ok, detail=""):
         results.append(bool(ok))
         print(f"{'ok  ' if ok else 'FAIL'} {name}{'' if ok else ': ' + str(detail)}", flush=True)
         return ok
+
+    with open(program, "rb") as f:
+        expected = f.read()
+    with zipfile.ZipFile(portable) as z:
+        names = z.namelist()
+        check("the portable .zip holds shingo.exe alone",
+              names == ["shingo.exe"] and z.read("shingo.exe") == expected, names)
 
     work = tempfile.mkdtemp(prefix="shingo-nsis-")
     xserver = XServer(work)
@@ -136,8 +160,6 @@ def main():
         check("silent install ends with status 0", status == 0, f"status {status}")
 
         # 2. the program under Program Files
-        with open(program, "rb") as a:
-            expected = a.read()
         same = os.path.isfile(installed) and open(installed, "rb").read() == expected
         check("shingo.exe is under Program Files", same, f"{installed} missing or different")
 
