@@ -7,28 +7,35 @@ TCanvas::TCanvas(platform::Canvas& target, const Rect& bounds) : target_(target)
 }
 
 void TCanvas::FillRect(const Rect& rect, TColor colour) {
-    target_.fillRect(toWindow(rect), ColorToRgb(colour));
+    target_.fillRect(toWindow(rect), resolve(colour));
 }
 
 void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
-    target_.ellipse(toWindow(Rect{x1, y1, x2, y2}), ColorToRgb(Pen.Color()), Pen.Width(),
-                    ColorToRgb(Brush.Color()));
+    target_.ellipse(toWindow(Rect{x1, y1, x2, y2}), resolve(Pen.Color()), Pen.Width(),
+                    resolve(Brush.Color()));
 }
 
 void TCanvas::Line(Point from, Point to, TColor colour) {
-    target_.line(toWindow(from), toWindow(to), ColorToRgb(colour));
+    target_.line(toWindow(from), toWindow(to), resolve(colour));
 }
 
 void TCanvas::DottedRect(const Rect& rect, TColor colour) {
-    target_.dottedRect(toWindow(rect), ColorToRgb(colour));
+    target_.dottedRect(toWindow(rect), resolve(colour));
 }
 
 void TCanvas::TextOut(int x, int y, std::string_view utf8) {
-    target_.text(toWindow(Point{x, y}), Font.ToFontSpec(), utf8, ColorToRgb(Font.Color()));
+    target_.text(toWindow(Point{x, y}), Font.ToFontSpec(), utf8, resolve(Font.Color()));
 }
 
 void TCanvas::Draw(int x, int y, const platform::Image& image, const Rect& source) {
     target_.image(toWindow(Point{x, y}), image, source);
+}
+
+platform::Rgb TCanvas::resolve(TColor colour) const {
+    if ((colour & 0xFF000000u) == 0xFF000000u) {
+        if (auto scheme = target_.systemColour(static_cast<int>(colour & 0xFFu))) return *scheme;
+    }
+    return ColorToRgb(colour);
 }
 
 }  // namespace classlib

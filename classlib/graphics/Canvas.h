@@ -34,6 +34,9 @@ public:
 private:
     [[nodiscard]] Rect toWindow(const Rect& r) const { return r.offset(bounds_.left, bounds_.top); }
     [[nodiscard]] Point toWindow(Point p) const { return {p.x + bounds_.left, p.y + bounds_.top}; }
+    // A colour as drawn now: system colours from the user's scheme where
+    // the window system has one.
+    [[nodiscard]] platform::Rgb resolve(TColor colour) const;
 
     platform::Canvas& target_;
     Rect bounds_;

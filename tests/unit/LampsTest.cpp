@@ -62,6 +62,20 @@ TEST_F(SignalWindow, RedWhileBlueLitReachesTheScreenAsOneFrameOfTheEndState) {
     EXPECT_EQ(pixel({336, 72}), (Rgb{255, 0, 0}));
 }
 
+TEST_F(SignalWindow, SystemColoursFollowTheUsersSchemeWhenDrawnAndLampColoursStayExact) {
+    const Rect client{0, 0, form->ClientWidth(), form->ClientHeight()};
+    backend.userScheme = {{15, Rgb{10, 20, 30}}};  // button face
+    form->Invalidate(client);
+    backend.paintPending();
+    EXPECT_EQ(pixel({4, 4}), (Rgb{10, 20, 30}));    // the window's clBtnFace
+    EXPECT_EQ(pixel({80, 72}), (Rgb{0, 0, 68}));    // dark blue, a plain colour
+    EXPECT_EQ(pixel({80, 16}), (Rgb{0, 0, 0}));     // the lamp's black outline
+    backend.userScheme.clear();  // the scheme changes: the next paint follows
+    form->Invalidate(client);
+    backend.paintPending();
+    EXPECT_EQ(pixel({4, 4}), (Rgb{212, 208, 200}));
+}
+
 TEST_F(SignalWindow, BluePressedAgainIsNeverSeenDark) {
     clickOn(*form->BtnBlue);
     backend.invalidations.clear();

@@ -40,6 +40,7 @@ void HeadlessWindow::paintPending() {
     Frame frame{pending_, {}};
     pending_ = {};
     RecordingCanvas canvas(backend_.raster_, frame.ops, frame.dirty, backend_.recordFrames);
+    canvas.useScheme(&backend_.userScheme);
     events_.paint(canvas, frame.dirty);
     if (backend_.recordFrames) backend_.frames.push_back(std::move(frame));
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -137,6 +138,9 @@ public:
     std::vector<Rect> invalidations;
     std::vector<Frame> frames;
     std::vector<MessageBoxRecord> messageBoxes;
+    // The user's colour scheme, by system colour index; empty: the classic
+    // scheme. Read at every paint, as a desktop's scheme is.
+    std::map<int, Rgb> userScheme;
     // Runs while a message box is "open", before the user closes it.
     std::function<void()> whileMessageBoxOpen;
     [[nodiscard]] const Raster& raster() const { return raster_; }

@@ -98,4 +98,11 @@ void RecordingCanvas::image(Point origin, const platform::Image& img, const Rect
     }
 }
 
+std::optional<Rgb> RecordingCanvas::systemColour(int index) {
+    if (scheme_ == nullptr) return std::nullopt;
+    const auto it = scheme_->find(index);
+    if (it == scheme_->end()) return std::nullopt;
+    return it->second;
+}
+
 }  // namespace classlib::headless
