@@ -5,6 +5,7 @@
 #   make bench  optimised build and benchmarks
 #   make test-windows  the Windows build's tests under Wine (part of make test)
 #   make deb    the Debian package, build-deb/shingo_<version>_<arch>.deb
+#   make windows  cross-build build-win32/shingo.exe and build-win64/shingo.exe
 
 JOBS ?= $(shell nproc)
 BUILD ?= build
@@ -14,7 +15,7 @@ ASAN_BUILD ?= build-asan
 WIN_TEST_BUILD ?= build-win64-testhooks
 WINE_PREFIX_RUN = /usr/bin/python3 tests/windows/wineprefix.py
 
-.PHONY: deps build run test test-unit test-asan test-desktop test-package deb bench clean \
+.PHONY: deps build run test test-unit test-asan test-desktop test-package deb bench windows clean \
         windows-test-build test-windows test-windows-unit
 
 deps:
@@ -74,5 +75,18 @@ bench:
 	cmake --build build-bench -j$(JOBS) && \
 	/usr/bin/python3 bench/run.py --build build-bench --started $$started
 
+# The Windows program, cross-built with Debian's mingw-w64 (the -posix
+# compilers, statically linked) for 32-bit (i686) and 64-bit (x86_64)
+# Windows; Wine runs the 64-bit one here.
+WINDOWS_DEPS = g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64 wine wine64
+
+windows:
+	@tools/install-deps.sh $(WINDOWS_DEPS)
+	for arch in i686:win32 x86_64:win64; do \
+	  cmake -S . -B build-$${arch#*:} -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-$${arch%%:*}.cmake \
+	    -DCMAKE_BUILD_TYPE=Release -DSHINGO_X11=OFF -DBUILD_TESTING=OFF -DSHINGO_TEST_HOOKS=OFF && \
+	  cmake --build build-$${arch#*:} -j$(JOBS) --target shingo || exit 1; \
+	done
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-bench $(WIN_TEST_BUILD) build-deb
+	rm -rf $(BUILD) $(ASAN_BUILD) build-bench $(WIN_TEST_BUILD) build-deb build-win32 build-win64

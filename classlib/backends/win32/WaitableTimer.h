@@ -1,0 +1,47 @@
+#pragma once
+// A periodic system timer that keeps short periods: a worker thread waits
+// on a waitable timer and posts each expiration to the TimerHub.
+//
+// The message timer (SetTimer) cannot go below about 10 ms and ticks on
+// the system's 15.6 ms clock, so "1 ms" would give some 64 steps a second.
+// A high-resolution waitable timer (Windows 10 1803 on) keeps the period;
+// where the system has none, an ordinary waitable timer with the system
+// clock raised to 1 ms (timeBeginPeriod) comes close. The thread only
+// waits and posts: every tick still runs on the GUI thread, one at a time.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "classlib/backends/win32/TimerHub.h"
+#include "classlib/platform/Backend.h"
+
+namespace classlib::win32 {
+
+class WaitableTimer final : public platform::SystemTimer {
+public:
+    // Null when the system refuses a timer, an event or a thread. The
+    // first tick comes one interval from now, later ones every interval;
+    // expirations missed while a tick waits are coalesced into it.
+    static std::unique_ptr<WaitableTimer> start(TimerHub& hub, std::uint32_t intervalMs,
+                                                std::function<void()> tick);
+    ~WaitableTimer() override;
+    WaitableTimer(const WaitableTimer&) = delete;
+    WaitableTimer& operator=(const WaitableTimer&) = delete;
+
+private:
+    WaitableTimer(TimerHub& hub, HANDLE timer, HANDLE stop, bool raisedClock);
+    static void wait(HANDLE timer, HANDLE stop, std::shared_ptr<TimerHub::Channel> channel);
+
+    TimerHub& hub_;
+    HANDLE timer_;
+    HANDLE stop_;
+    bool raisedClock_;
+    std::uintptr_t id_ = 0;
+    std::thread worker_;
+};
+
+}  // namespace classlib::win32
