@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "classlib/layout/LayoutReader.h"
+#include "signal/Form1Accessibility.h"
 #include "signal/Form1Layout.h"
 
 using classlib::IntToStr;
@@ -55,6 +56,8 @@ const classlib::PublishedMembers& Published() {
 
 TForm1::TForm1(TComponent* Owner) : classlib::TForm(Owner) {
     classlib::ReadLayout(*this, kForm1LayoutName, kForm1Layout, Published());
+    // Words only a screen reader hears; nothing on screen changes.
+    DescribeForAssistiveTechnology(*this);
     BtnResetClick(Owner);
 }
 

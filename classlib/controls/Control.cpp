@@ -47,24 +47,55 @@ void TControl::SetBounds(int left, int top, int width, int height) {
     Invalidate();
     bounds_ = next;
     Invalidate();
+    AccessibleChanged();
 }
 
 void TControl::SetVisible(bool visible) {
     if (visible == visible_) return;
     visible_ = visible;
     if (parent_ != nullptr) parent_->Invalidate(bounds_);
+    AccessibleChanged();
 }
 
 void TControl::SetEnabled(bool enabled) {
     if (enabled == enabled_) return;
     enabled_ = enabled;
     Invalidate();
+    AccessibleChanged();
 }
 
 void TControl::SetCaption(const std::string& caption) {
     if (caption == caption_) return;
     caption_ = caption;
     CaptionChanged();
+    AccessibleChanged();
+    // A control named by this one (a label's text names a scroll bar)
+    // changes its name with it.
+    if (parent_ != nullptr) {
+        for (TControl* control : parent_->Controls()) {
+            if (control->labelledBy_ == this) control->AccessibleChanged();
+        }
+    }
+}
+
+void TControl::SetAccessibleName(const std::string& name) {
+    if (name == accessibleName_) return;
+    accessibleName_ = name;
+    AccessibleChanged();
+}
+
+void TControl::SetLabelledBy(TControl* label) {
+    if (label == labelledBy_) return;
+    labelledBy_ = label;
+    AccessibleChanged();
+}
+
+void TControl::AccessibleChanged() {
+    if (parent_ != nullptr) {
+        parent_->AccessibleChanged(*this);
+    } else if (auto* form = dynamic_cast<TCustomForm*>(this)) {
+        form->AccessibleChanged(*this);
+    }
 }
 
 void TControl::CaptionChanged() { Invalidate(); }

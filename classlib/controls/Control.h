@@ -84,18 +84,33 @@ public:
     void ParentFontChanged();
     void ParentColorChanged();
 
+    // What assistive technology is told beyond what the library works out
+    // from the control itself (classlib/accessibility): a name for a control
+    // that shows no text, and the label whose text names a control that has
+    // no caption of its own (a scroll bar). Neither changes what is drawn.
+    [[nodiscard]] const std::string& AccessibleName() const { return accessibleName_; }
+    void SetAccessibleName(const std::string& name);
+    [[nodiscard]] TControl* LabelledBy() const { return labelledBy_; }
+    void SetLabelledBy(TControl* label);
+
     // The layout has been applied in full.
     virtual void Loaded();
     [[nodiscard]] bool Loading() const { return loading_; }
     void SetLoading(bool loading) { loading_ = loading; }
 
 protected:
+    // Tells the form's accessible model, if it keeps one, that something a
+    // screen reader reads of this control may have changed.
+    void AccessibleChanged();
     virtual void CaptionChanged();
     virtual void FontChanged();
     virtual void ColorChanged();
 
 private:
+    friend class TCustomForm;
     TCustomForm* parent_ = nullptr;
+    TControl* labelledBy_ = nullptr;  // cleared by the form when the label goes
+    std::string accessibleName_;
     Rect bounds_{};
     bool visible_ = true;
     bool enabled_ = true;

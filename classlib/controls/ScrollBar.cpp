@@ -27,6 +27,8 @@ void TScrollBar::ChangePosition(int value) {
     if (value == position_) return;
     position_ = value;
     Invalidate();
+    // Told before OnChange, which may fail: the position has moved either way.
+    AccessibleChanged();
     if (OnChange) OnChange(this);  // every actual change notifies
 }
 
@@ -35,7 +37,10 @@ void TScrollBar::SetRange(int min, int max) {
     const bool changed = min != min_ || max != max_;
     min_ = min;
     max_ = max;
-    if (changed) Invalidate();
+    if (changed) {
+        Invalidate();
+        AccessibleChanged();
+    }
     ChangePosition(position_);  // re-clamps, notifying if that moved it
 }
 

@@ -7,7 +7,29 @@ namespace classlib {
 TShape::TShape(TComponent* owner) : TControl(owner) {
     SetBounds(0, 0, 65, 65);
     Pen.OnChange = [this] { Invalidate(); };
-    Brush.OnChange = [this] { Invalidate(); };
+    Brush.OnChange = [this] {
+        Invalidate();
+        AccessibleChanged();
+    };
+}
+
+void TShape::DescribeFill(TColor colour, const std::string& words) {
+    for (auto& [known, text] : fillWords_) {
+        if (known == colour) {
+            text = words;
+            AccessibleChanged();
+            return;
+        }
+    }
+    fillWords_.emplace_back(colour, words);
+    AccessibleChanged();
+}
+
+std::string TShape::FillDescription() const {
+    for (const auto& [colour, words] : fillWords_) {
+        if (colour == Brush.Color()) return words;
+    }
+    return {};
 }
 
 void TShape::SetShape(TShapeType shape) {

@@ -3,6 +3,10 @@
 // with its pen and filled with its brush. It paints only the shape; the
 // form's background shows around it.
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "classlib/controls/Control.h"
 
 namespace classlib {
@@ -25,8 +29,15 @@ public:
 
     void Paint(TCanvas& canvas) override;
 
+    // Words for what a fill colour means, for those who cannot see it: a
+    // lamp's "lit" and "dark". The words of the current fill are the shape's
+    // accessible description; a fill with no words gives none.
+    void DescribeFill(TColor colour, const std::string& words);
+    [[nodiscard]] std::string FillDescription() const;
+
 private:
     TShapeType shape_ = TShapeType::stRectangle;
+    std::vector<std::pair<TColor, std::string>> fillWords_;
 };
 
 }  // namespace classlib

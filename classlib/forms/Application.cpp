@@ -93,6 +93,12 @@ void TApplication::Terminate() {
     backend_.quit();
 }
 
+void TApplication::PublishAccessibleChanges() {
+    for (TComponent* component : Components()) {
+        if (auto* form = dynamic_cast<TCustomForm*>(component)) form->PublishAccessibleChanges();
+    }
+}
+
 void TApplication::ShowException(const Exception& error) {
     backend_.messageBox(title_, ErrorReportText(error.Message()), platform::MessageIcon::Error);
 }

@@ -65,14 +65,22 @@ public:
                                                                           std::function<void()> tick);
 
     // Runs `action`, reporting any Exception it throws; the caller goes on.
+    // What the handler leaves is published to assistive technology when it
+    // ends, before an error report, as the screen shows it then too.
     template <class F>
     void Dispatch(F&& action) {
         try {
             action();
         } catch (const Exception& error) {
+            PublishAccessibleChanges();
             HandleException(error);
+            return;
         }
+        PublishAccessibleChanges();
     }
+
+    // Tells each form's accessible model to publish what changed.
+    void PublishAccessibleChanges();
 
 private:
     void FormCreated(TCustomForm& form);

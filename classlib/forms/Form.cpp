@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "classlib/accessibility/AccessibleWindow.h"
 #include "classlib/forms/Application.h"
+#include "classlib/platform/Accessibility.h"
 
 namespace classlib {
 
@@ -12,6 +14,8 @@ TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner) {
 }
 
 TCustomForm::~TCustomForm() {
+    // Readers lose the window first, while every node still has its control.
+    accessible_.reset();
     // The controls refer back to the form: destroy them while it is whole,
     // then the window.
     DestroyComponents();
@@ -22,12 +26,14 @@ void TCustomForm::SetClientWidth(int width) {
     if (width == clientWidth_) return;
     clientWidth_ = width;
     if (window_ != nullptr && !Loading()) window_->setClientSize({clientWidth_, clientHeight_});
+    AccessibleChanged(*this);
 }
 
 void TCustomForm::SetClientHeight(int height) {
     if (height == clientHeight_) return;
     clientHeight_ = height;
     if (window_ != nullptr && !Loading()) window_->setClientSize({clientWidth_, clientHeight_});
+    AccessibleChanged(*this);
 }
 
 void TCustomForm::InsertControl(TControl* control) {
@@ -36,7 +42,11 @@ void TCustomForm::InsertControl(TControl* control) {
 }
 
 void TCustomForm::RemoveControl(TControl* control) {
+    if (accessible_ != nullptr) accessible_->Removed(*control);
     std::erase(controls_, control);
+    for (TControl* other : controls_) {
+        if (other->labelledBy_ == control) other->labelledBy_ = nullptr;
+    }
     if (auto* win = dynamic_cast<TWinControl*>(control)) {
         std::erase(tabList_, win);
         if (activeControl_ == win) activeControl_ = nullptr;
@@ -62,8 +72,22 @@ void TCustomForm::FocusControl(TWinControl* control) {
     if (control != nullptr && !control->CanFocus()) return;
     TWinControl* previous = activeControl_;
     activeControl_ = control;
-    if (previous != nullptr) previous->FocusChanged(false);
-    if (activeControl_ != nullptr) activeControl_->FocusChanged(true);
+    if (previous != nullptr) {
+        previous->FocusChanged(false);
+        AccessibleChanged(*previous);
+    }
+    if (activeControl_ != nullptr) {
+        activeControl_->FocusChanged(true);
+        AccessibleChanged(*activeControl_);
+    }
+}
+
+void TCustomForm::AccessibleChanged(TControl& control) {
+    if (accessible_ != nullptr) accessible_->Changed(control);
+}
+
+void TCustomForm::PublishAccessibleChanges() {
+    if (accessible_ != nullptr) accessible_->Publish();
 }
 
 void TCustomForm::SelectNext(bool forward) {
@@ -110,6 +134,10 @@ void TCustomForm::HandleNeeded() {
     window_->setCaption(Caption());
     window_->setClientSize({clientWidth_, clientHeight_});
     window_->setIcon(app->Icon());
+    if (platform::AccessibilityPublisher* publisher = Backend().accessibility()) {
+        accessible_ = std::make_unique<accessibility::AccessibleWindow>(*this, *publisher);
+        publisher->windowAdded(accessible_->Root(), *window_);
+    }
 }
 
 void TCustomForm::Show(platform::ShowState state) {
@@ -121,6 +149,7 @@ void TCustomForm::Show(platform::ShowState state) {
 void TCustomForm::CaptionChanged() {
     if (window_ != nullptr) window_->setCaption(Caption());
 }
+
 
 void TCustomForm::FontChanged() {
     for (TControl* control : controls_) control->ParentFontChanged();
@@ -263,6 +292,9 @@ void TCustomForm::keyUp(const platform::KeyEvent& key) {
 void TCustomForm::activeChanged(bool active) {
     if (active == active_) return;
     active_ = active;
+    // The window's own state, and the focus, which counts only in the
+    // active window.
+    AccessibleChanged(*this);
     if (!active_) ReleaseCapture();
     if (active_ && !everActivated_) {
         everActivated_ = true;

@@ -15,6 +15,9 @@
 namespace classlib {
 
 class TApplication;
+namespace accessibility {
+class AccessibleWindow;
+}
 
 class TCustomForm : public TWinControl, private platform::WindowEvents {
 public:
@@ -73,6 +76,16 @@ public:
     // Window events, reachable for a backend and for tests.
     platform::WindowEvents& Events() { return *this; }
 
+    // The window's accessible model, kept while the backend publishes one
+    // (from the moment the native window exists); null otherwise.
+    [[nodiscard]] accessibility::AccessibleWindow* Accessible() const { return accessible_.get(); }
+    // Something a screen reader reads of `control` (or of the form) may
+    // have changed.
+    void AccessibleChanged(TControl& control);
+    // Tells the publisher what changed since the last time; the
+    // application calls this when a handler has finished.
+    void PublishAccessibleChanges();
+
 protected:
     void CaptionChanged() override;
     void FontChanged() override;
@@ -114,6 +127,7 @@ private:
     bool active_ = false;
     bool everActivated_ = false;
     std::unique_ptr<platform::NativeWindow> window_;
+    std::unique_ptr<accessibility::AccessibleWindow> accessible_;
 };
 
 class TForm : public TCustomForm {

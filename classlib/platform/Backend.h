@@ -20,6 +20,8 @@
 
 namespace classlib::platform {
 
+class AccessibilityPublisher;
+
 // A font as the library asks for it: a face name and an em height in pixels
 // (the character height without internal leading).
 struct FontSpec {
@@ -195,6 +197,11 @@ public:
     [[nodiscard]] virtual int screenDpi() = 0;
     [[nodiscard]] virtual FontMetrics fontMetrics(const FontSpec& font) = 0;
     [[nodiscard]] virtual int textWidth(const FontSpec& font, std::string_view utf8) = 0;
+
+    // Where the library's accessible trees go (Accessibility.h); null when
+    // the backend publishes none or no assistive technology can listen, in
+    // which case the library keeps no accessible model at all.
+    [[nodiscard]] virtual AccessibilityPublisher* accessibility() { return nullptr; }
 };
 
 }  // namespace classlib::platform

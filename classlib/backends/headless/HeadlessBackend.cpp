@@ -63,6 +63,14 @@ HeadlessBackend::HeadlessBackend(int dpi, int textHeightPercent) : dpi_(dpi), te
 
 HeadlessBackend::~HeadlessBackend() = default;
 
+HeadlessAccessibility& HeadlessBackend::enableAccessibility() {
+    if (accessibility_ == nullptr) {
+        accessibility_ = std::make_unique<HeadlessAccessibility>(
+            [this](std::function<void()> task) { post(std::move(task)); });
+    }
+    return *accessibility_;
+}
+
 std::unique_ptr<platform::NativeWindow> HeadlessBackend::createWindow(platform::WindowEvents& events,
                                                                       std::string_view className) {
     auto window = std::make_unique<HeadlessWindow>(*this, events, std::string(className));

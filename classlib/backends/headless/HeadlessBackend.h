@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/backends/headless/HeadlessAccessibility.h"
 #include "classlib/backends/headless/RecordingCanvas.h"
 #include "classlib/platform/Backend.h"
 
@@ -90,6 +91,12 @@ public:
     [[nodiscard]] int screenDpi() override { return dpi_; }
     [[nodiscard]] platform::FontMetrics fontMetrics(const platform::FontSpec& font) override;
     [[nodiscard]] int textWidth(const platform::FontSpec& font, std::string_view utf8) override;
+    [[nodiscard]] platform::AccessibilityPublisher* accessibility() override { return accessibility_.get(); }
+
+    // ---- Accessibility: off unless a test asks for it, as on a desktop
+    // without a screen reader. Windows created afterwards publish their
+    // accessible trees here.
+    HeadlessAccessibility& enableAccessibility();
 
     // ---- The virtual clock
     [[nodiscard]] std::int64_t now() const { return now_; }
@@ -171,6 +178,7 @@ private:
     bool quitRequested_ = false;
     bool loopRanDry_ = false;
     Raster raster_;
+    std::unique_ptr<HeadlessAccessibility> accessibility_;
 };
 
 }  // namespace classlib::headless

@@ -1,0 +1,81 @@
+#pragma once
+// The accessible model of one form: a node for the window and one for each
+// of its controls, read live from the components, and the changes that a
+// publisher (the backend's bridge to AT-SPI or UI Automation) is told of.
+//
+// Components only say "something about me changed" (TControl::
+// AccessibleChanged); the model compares what a node shows now with what it
+// last published and turns the difference into events. It does so when a
+// handler has finished (TApplication's dispatch calls Publish), so, like the
+// screen, a listener sees the state each handler leaves and never the
+// moments inside it: a lamp that a handler darkens and lights again was
+// never dark for anyone.
+
+#include <exception>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "classlib/core/SysUtils.h"
+#include "classlib/platform/Accessibility.h"
+
+namespace classlib {
+class TControl;
+class TCustomForm;
+}  // namespace classlib
+
+namespace classlib::accessibility {
+
+class ControlNode;
+
+class AccessibleWindow {
+public:
+    AccessibleWindow(TCustomForm& form, platform::AccessibilityPublisher& publisher);
+    ~AccessibleWindow();
+    AccessibleWindow(const AccessibleWindow&) = delete;
+    AccessibleWindow& operator=(const AccessibleWindow&) = delete;
+
+    [[nodiscard]] platform::AccessibleNode& Root();
+    // The node of a control on the form (created on first use), or of the
+    // form itself.
+    [[nodiscard]] ControlNode& NodeFor(TControl& control);
+    [[nodiscard]] TCustomForm& Form() const { return form_; }
+    [[nodiscard]] platform::AccessibilityPublisher& Publisher() const { return publisher_; }
+
+    // Something about `control` may have changed; it is compared at the
+    // next Publish. A change of the window itself touches every control
+    // (whether they are showing, for one).
+    void Changed(TControl& control);
+    // The control leaves the form: its node goes, and the publisher is told.
+    void Removed(TControl& control);
+    // Compares every changed node with what was last published and tells
+    // the publisher the differences.
+    void Publish();
+
+    // Runs `action` as the user's input would run, then publishes. An
+    // Exception it throws is reported through the application's error
+    // report from the event loop, after the caller (a screen reader
+    // waiting for its answer) has been answered.
+    template <class F>
+    void RunAsUser(F&& action) {
+        std::exception_ptr failure;
+        try {
+            action();
+        } catch (const Exception&) {
+            failure = std::current_exception();
+        }
+        AfterUserAction(failure);
+    }
+
+private:
+    void AfterUserAction(std::exception_ptr failure);
+
+    TCustomForm& form_;
+    platform::AccessibilityPublisher& publisher_;
+    std::unordered_map<const TControl*, std::unique_ptr<ControlNode>> nodes_;
+    std::vector<ControlNode*> changed_;
+    // Lets a posted error report tell whether the window still exists.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+}  // namespace classlib::accessibility

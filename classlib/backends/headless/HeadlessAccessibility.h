@@ -1,0 +1,36 @@
+#pragma once
+// The headless backend's accessibility publisher: it keeps the windows'
+// accessible trees for a test to read and records every event, as a screen
+// reader listening to everything would receive them.
+
+#include <functional>
+#include <vector>
+
+#include "classlib/platform/Accessibility.h"
+
+namespace classlib::headless {
+
+class HeadlessAccessibility final : public platform::AccessibilityPublisher {
+public:
+    // Posted tasks go to `post`, the backend's scripted event loop.
+    explicit HeadlessAccessibility(std::function<void(std::function<void()>)> post);
+
+    // The published windows, oldest first.
+    [[nodiscard]] const std::vector<platform::AccessibleNode*>& windows() const { return windows_; }
+    // Everything notified since the last clear, in order.
+    std::vector<platform::AccessibleEvent> events;
+    // Nodes the publisher was told are gone.
+    std::size_t removedNodes = 0;
+
+    void windowAdded(platform::AccessibleNode& window, platform::NativeWindow& native) override;
+    void windowRemoved(platform::AccessibleNode& window) override;
+    void nodeRemoved(platform::AccessibleNode& node) override;
+    void notify(const platform::AccessibleEvent& event) override;
+    void post(std::function<void()> task) override;
+
+private:
+    std::function<void(std::function<void()>)> post_;
+    std::vector<platform::AccessibleNode*> windows_;
+};
+
+}  // namespace classlib::headless
