@@ -13,6 +13,7 @@
 #include "classlib/backends/x11/TimerFd.h"
 #include "classlib/backends/x11/X11Window.h"
 #include "classlib/backends/x11/XDisplay.h"
+#include "classlib/backends/x11/atk/AtkBridge.h"
 
 namespace classlib::x11 {
 namespace {
@@ -32,6 +33,10 @@ public:
           signals_([loop = loop_] { loop->quitRequested = true; }),
           dpi_(readScreenDpi()) {
         prepareMessageBox(fonts_, dpi_);
+        // Without a bus that a screen reader could listen on, the library
+        // keeps no accessible model and nothing of the bridge is started.
+        if (AccessibilityBusReachable())
+            accessibility_ = std::make_unique<AtkBridge>(std::string(programName), loop_);
     }
 
     ~X11Backend() override {
@@ -89,6 +94,8 @@ public:
 
     int screenDpi() override { return dpi_; }
 
+    platform::AccessibilityPublisher* accessibility() override { return accessibility_.get(); }
+
     platform::FontMetrics fontMetrics(const platform::FontSpec& font) override {
         return fonts_.metrics(font);
     }
@@ -102,6 +109,8 @@ private:
     FontResolver fonts_;
     SessionSignals signals_;
     int dpi_;
+    // Last, so it goes first: it leaves the bus before the loop state goes.
+    std::unique_ptr<AtkBridge> accessibility_;
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <FL/Fl_RGB_Image.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
+#include <FL/x.H>
 
 #include "classlib/backends/x11/KeyMapping.h"
 #include "classlib/backends/x11/X11Canvas.h"
@@ -311,5 +312,15 @@ void X11Window::invalidate(const platform::Rect& rect) {
 }
 
 platform::Size X11Window::clientSize() const { return {window_->w(), window_->h()}; }
+
+platform::Point X11Window::screenOrigin() const {
+    if (!window_->shown() || fl_display == nullptr) return {window_->x(), window_->y()};
+    int x = 0;
+    int y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(fl_display, fl_xid(window_.get()), RootWindow(fl_display, fl_screen), 0, 0, &x, &y,
+                          &child);
+    return {x, y};
+}
 
 }  // namespace classlib::x11

@@ -29,6 +29,10 @@ public:
     void invalidate(const platform::Rect& rect) override;
     [[nodiscard]] platform::Size clientSize() const override;
 
+    // Where the client area's top-left corner is on the screen, asked of the
+    // server (the window manager's frame moves it); for screen readers.
+    [[nodiscard]] platform::Point screenOrigin() const;
+
 private:
     std::unique_ptr<SurfaceWindow> window_;
 };

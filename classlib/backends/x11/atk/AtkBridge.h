@@ -1,0 +1,81 @@
+#pragma once
+// The X11 backend's accessibility publisher: the library's accessible trees
+// as ATK objects, which Debian's atk-bridge puts on the AT-SPI bus that
+// Orca and every other AT-SPI client read.
+//
+// It costs nothing until a window is published, and nothing at all when no
+// accessibility bus can be reached (AccessibilityBusReachable), in which case
+// the backend creates no bridge. The first published window starts GLib's
+// loop inside FLTK's, points ATK's toolkit hooks here and starts
+// atk-bridge; a bridge that cannot start stays silent and inert.
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "classlib/backends/x11/LoopState.h"
+#include "classlib/platform/Accessibility.h"
+#include "classlib/platform/Geometry.h"
+
+// GLib's and ATK's types, without their headers.
+struct _AtkObject;
+
+namespace classlib::x11 {
+
+class GlibLoop;
+
+// Whether an accessibility bus may be listening: the AT-SPI bus named in the
+// environment or on the root window, or a session bus that can start one.
+// NO_AT_BRIDGE=1 says no, as it does for every toolkit. Cheap: no bus is
+// contacted.
+[[nodiscard]] bool AccessibilityBusReachable();
+
+class AtkBridge final : public platform::AccessibilityPublisher {
+public:
+    AtkBridge(std::string programName, std::shared_ptr<LoopState> loop);
+    ~AtkBridge() override;
+    AtkBridge(const AtkBridge&) = delete;
+    AtkBridge& operator=(const AtkBridge&) = delete;
+
+    // platform::AccessibilityPublisher
+    void windowAdded(platform::AccessibleNode& window, platform::NativeWindow& native) override;
+    void windowRemoved(platform::AccessibleNode& window) override;
+    void nodeRemoved(platform::AccessibleNode& node) override;
+    void notify(const platform::AccessibleEvent& event) override;
+    void post(std::function<void()> task) override;
+
+    // For the ATK objects and ATK's toolkit hooks.
+    [[nodiscard]] _AtkObject* Root() const { return root_; }
+    [[nodiscard]] const std::string& ProgramName() const { return programName_; }
+    [[nodiscard]] const std::vector<platform::AccessibleNode*>& Windows() const { return windows_; }
+    // The ATK object of a node, made on first use; null for null.
+    [[nodiscard]] _AtkObject* ObjectFor(platform::AccessibleNode* node);
+    // Where a node's client coordinates start on the screen: its window's
+    // client area.
+    [[nodiscard]] platform::Point ScreenOrigin(const platform::AccessibleNode& node) const;
+    // Runs a request from a screen reader inside the loop's guard, so that
+    // an exception cannot cross GLib's C frames.
+    void Guarded(const std::function<void()>& request);
+
+private:
+    bool Start();
+    void Stop();
+    static void RunPosted(void* self);
+    [[nodiscard]] platform::AccessibleNode* WindowOf(const platform::AccessibleNode& node) const;
+    void Forget(platform::AccessibleNode& node);
+
+    std::string programName_;
+    std::shared_ptr<LoopState> loop_;
+    enum class Phase { Idle, Running, Failed } phase_ = Phase::Idle;
+    std::unique_ptr<GlibLoop> glib_;
+    _AtkObject* root_ = nullptr;
+    std::vector<platform::AccessibleNode*> windows_;
+    std::unordered_map<const platform::AccessibleNode*, platform::NativeWindow*> natives_;
+    std::unordered_map<const platform::AccessibleNode*, _AtkObject*> objects_;
+    std::deque<std::function<void()>> posted_;
+};
+
+}  // namespace classlib::x11

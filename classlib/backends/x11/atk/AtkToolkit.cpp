@@ -1,0 +1,86 @@
+#include "classlib/backends/x11/atk/AtkToolkit.h"
+
+#include <atk/atk.h>
+
+#include <map>
+#include <string>
+
+#include "classlib/backends/x11/atk/AtkBridge.h"
+
+namespace classlib::x11 {
+namespace {
+
+// ATK calls its hooks without any user data, so the bridge they serve has to
+// be found here; there is one backend, and so one bridge, per process.
+AtkBridge* current = nullptr;
+
+struct Listener {
+    guint signal;
+    gulong hook;
+};
+std::map<guint, Listener> listeners;
+guint nextListener = 1;
+
+AtkObject* GetRoot() { return current == nullptr ? nullptr : current->Root(); }
+const gchar* GetToolkitName() { return "classlib"; }
+const gchar* GetToolkitVersion() { return "1"; }
+
+// atk-bridge asks for events as "toolkit:Type:signal" ("Gtk:AtkObject:
+// property-change", "Atk:AtkWindow:activate"); every ATK object's emission
+// of that signal then reaches it through an emission hook. Names in any
+// other form are refused quietly with 0, which is how atk-bridge learns to
+// try the next form.
+guint AddGlobalEventListener(GSignalEmissionHook listener, const gchar* eventType) {
+    if (listener == nullptr || eventType == nullptr) return 0;
+    gchar** parts = g_strsplit(eventType, ":", 3);
+    guint id = 0;
+    if (g_strv_length(parts) == 3) {
+        const GType type = g_type_from_name(parts[1]);
+        if (type != 0 && (G_TYPE_IS_INSTANTIATABLE(type) || G_TYPE_IS_INTERFACE(type))) {
+            // Signals exist once their type has been set up; an interface's
+            // are made when its default vtable is first taken. Both stay
+            // referenced for the life of the process, as the hooks do.
+            if (G_TYPE_IS_INTERFACE(type)) {
+                (void)g_type_default_interface_ref(type);
+            } else {
+                (void)g_type_class_ref(type);
+            }
+            const guint signal = g_signal_lookup(parts[2], type);
+            if (signal != 0) {
+                const gulong hook = g_signal_add_emission_hook(signal, 0, listener, nullptr, nullptr);
+                id = nextListener++;
+                listeners[id] = {signal, hook};
+            }
+        }
+    }
+    g_strfreev(parts);
+    return id;
+}
+
+void RemoveGlobalEventListener(guint id) {
+    auto it = listeners.find(id);
+    if (it == listeners.end()) return;
+    g_signal_remove_emission_hook(it->second.signal, it->second.hook);
+    listeners.erase(it);
+}
+
+}  // namespace
+
+void InstallToolkitHooks(AtkBridge& bridge) {
+    current = &bridge;
+    // Kept referenced: ATK reads the class on every call.
+    auto* klass = static_cast<AtkUtilClass*>(g_type_class_ref(ATK_TYPE_UTIL));
+    klass->get_root = GetRoot;
+    klass->get_toolkit_name = GetToolkitName;
+    klass->get_toolkit_version = GetToolkitVersion;
+    klass->add_global_event_listener = AddGlobalEventListener;
+    klass->remove_global_event_listener = RemoveGlobalEventListener;
+}
+
+void RemoveToolkitHooks() {
+    for (const auto& [id, listener] : listeners) g_signal_remove_emission_hook(listener.signal, listener.hook);
+    listeners.clear();
+    current = nullptr;
+}
+
+}  // namespace classlib::x11
