@@ -7,6 +7,8 @@ set -euo pipefail
 packages=(
   # building (python3 runs the icon generator, standard library only)
   cmake g++ make pkg-config python3 libfltk1.3-dev libfontconfig-dev libxft-dev libx11-dev
+  # accessibility: ATK objects published on the AT-SPI bus by atk-bridge
+  libatk-bridge2.0-dev libatk1.0-dev libatspi2.0-dev libdbus-1-dev libglib2.0-dev
   # the Japanese Gothic the captions are drawn in
   fonts-ipafont-gothic fontconfig
   # unit tests; the icon test reads the generated PNGs and .ico with Pillow
@@ -18,6 +20,9 @@ packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine wine64 python3-pefile
   # packaging: the Debian package and the checks of what it installs
   debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream groff man-db
+  # accessibility tests: a session bus, the AT-SPI bus launcher and registry,
+  # and the client library screen readers use
+  dbus dbus-bin at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi
   "$@"
 )
 

@@ -19,6 +19,7 @@ public:
     void hide() override { window_->hide(); }
     void invalidate(const platform::Rect& rect) override { window_->invalidate(rect); }
     [[nodiscard]] platform::Size clientSize() const override { return window_->clientSize(); }
+    [[nodiscard]] platform::Point screenOrigin() const override { return window_->screenOrigin(); }
 
 private:
     void paint(platform::Canvas& canvas, const platform::Rect& dirty) override {

@@ -153,6 +153,10 @@ public:
     // painted once the event loop is idle, never from inside this call.
     virtual void invalidate(const Rect& rect) = 0;
     [[nodiscard]] virtual Size clientSize() const = 0;
+    // Where the client area's top-left corner is on the screen, for
+    // assistive technology that shows or points at a control. A backend
+    // without a screen (or that cannot tell) answers (0, 0).
+    [[nodiscard]] virtual Point screenOrigin() const { return {}; }
 };
 
 // A running periodic system timer; destroying it stops it. No tick is

@@ -576,10 +576,14 @@ def binary_path():
 class App:
     """One run of the program under test."""
 
-    def __init__(self, x, binary=None, t=12, **popen):
+    def __init__(self, x, binary=None, t=12, accessible=False, **popen):
         self.x = x
         self.binary = binary or binary_path()
         self.t = t  # the font height the layout is scaled for
+        # Whether the program may publish itself on the accessibility bus
+        # that run.sh provides; the other tests run it as on a desktop
+        # without one.
+        self.accessible = accessible
         # Further subprocess.Popen arguments, for tests that start the
         # program in an unusual way (inherited descriptors, another argv[0]).
         self.popen = popen
@@ -591,7 +595,11 @@ class App:
     # -- life
 
     def start(self):
-        options = dict(env=dict(os.environ), stdin=subprocess.DEVNULL, stdout=self._log,
+        env = dict(os.environ)
+        if not self.accessible:
+            # The switch every ATK toolkit honours: no accessibility bridge.
+            env["NO_AT_BRIDGE"] = "1"
+        options = dict(env=env, stdin=subprocess.DEVNULL, stdout=self._log,
                        stderr=subprocess.STDOUT, cwd=tempfile.gettempdir())
         options.update(self.popen)
         self.proc = subprocess.Popen([self.binary], **options)
@@ -797,7 +805,7 @@ class DesktopCase(unittest.TestCase):
         for app in self.apps:
             app.kill()
 
-    def launch(self, ready=True, t=12, alone=True, **popen):
+    def launch(self, ready=True, t=12, alone=True, accessible=False, **popen):
         """Starts the program; with `alone`, first ends any that an earlier
         case of the same test left running (kept until now so that a failed
         case is still on screen when its evidence is saved). Further keyword
@@ -805,7 +813,7 @@ class DesktopCase(unittest.TestCase):
         if alone:
             for earlier in self.apps:
                 earlier.kill()
-        app = App(self.x, t=t, **popen).start()
+        app = App(self.x, t=t, accessible=accessible, **popen).start()
         self.apps.append(app)
         if ready:
             app.wait_ready()

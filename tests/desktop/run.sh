@@ -97,4 +97,17 @@ if [ "$mode" = screenshot ]; then
   "$python" "$here/screenshot.py" "$shot_out"
   exit $?
 fi
-"$python" "$here/runner.py" "$@"
+
+# The accessibility tests read the program as a screen reader does, over a
+# session bus of their own: dbus-run-session starts it and ends it with the
+# runner, and on it the accessibility bus launcher and the AT-SPI registry
+# start when first asked for, and end with it. The other tests start the
+# program with NO_AT_BRIDGE=1 (harness.App), as on a desktop without a screen
+# reader. Files the bus services keep go to a private runtime directory. The
+# daemons' notes on what they start (on either stream) are no test output.
+command -v dbus-run-session >/dev/null || fail_setup "dbus-run-session is not installed (dbus-bin)"
+"$python" -c 'import pyatspi' 2>/dev/null || fail_setup "python3-pyatspi is not installed"
+mkdir -m 700 "$work/runtime"
+XDG_RUNTIME_DIR="$work/runtime" dbus-run-session -- "$python" "$here/runner.py" "$@" 2>&1 \
+  | grep --line-buffered -v -e '^dbus-daemon\[' -e '^SpiRegistry daemon is running'
+exit "${PIPESTATUS[0]}"

@@ -29,9 +29,8 @@ public:
     void invalidate(const platform::Rect& rect) override;
     [[nodiscard]] platform::Size clientSize() const override;
 
-    // Where the client area's top-left corner is on the screen, asked of the
-    // server (the window manager's frame moves it); for screen readers.
-    [[nodiscard]] platform::Point screenOrigin() const;
+    // Asked of the server: the window manager's frame moves the window.
+    [[nodiscard]] platform::Point screenOrigin() const override;
 
 private:
     std::unique_ptr<SurfaceWindow> window_;

@@ -12,7 +12,7 @@
 #include <FL/Fl.H>
 #include <FL/x.H>
 
-#include "classlib/backends/x11/X11Window.h"
+#include "classlib/platform/Backend.h"
 #include "classlib/backends/x11/atk/AtkNodeObject.h"
 #include "classlib/backends/x11/atk/AtkToolkit.h"
 #include "classlib/backends/x11/atk/GlibLoop.h"
@@ -226,9 +226,7 @@ platform::AccessibleNode* AtkBridge::WindowOf(const platform::AccessibleNode& no
 
 platform::Point AtkBridge::ScreenOrigin(const platform::AccessibleNode& node) const {
     const auto it = natives_.find(WindowOf(node));
-    if (it == natives_.end()) return {};
-    const auto* window = dynamic_cast<const X11Window*>(it->second);
-    return window == nullptr ? platform::Point{} : window->screenOrigin();
+    return it == natives_.end() ? platform::Point{} : it->second->screenOrigin();
 }
 
 }  // namespace classlib::x11

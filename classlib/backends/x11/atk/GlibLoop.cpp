@@ -62,12 +62,16 @@ void GlibLoop::pass() {
     if (running_) return;
     running_ = true;
     loop_->guarded([this] {
-        if (queried_) {
+        bool dispatched = false;
+        auto dispatchReady = [&] {
             pollNow();
-            if (g_main_context_check(context_, priority_, fds_.data(), static_cast<gint>(fds_.size())))
+            if (g_main_context_check(context_, priority_, fds_.data(), static_cast<gint>(fds_.size()))) {
                 g_main_context_dispatch(context_);
+                dispatched = true;
+            }
             queried_ = false;
-        }
+        };
+        if (queried_) dispatchReady();
         gint timeout = -1;
         for (int round = 1;; ++round) {
             const gboolean ready = g_main_context_prepare(context_, &priority_);
@@ -87,11 +91,12 @@ void GlibLoop::pass() {
                 timeout = 0;  // more is due: come back right after FLTK's turn
                 break;
             }
-            pollNow();
-            if (g_main_context_check(context_, priority_, fds_.data(), static_cast<gint>(fds_.size())))
-                g_main_context_dispatch(context_);
-            queried_ = false;
+            dispatchReady();
         }
+        // What GLib ran may have asked the loop to end (a screen reader
+        // pressed the close button) or queued work for FLTK; this pass runs
+        // before FLTK's wait, so the wait must not sleep.
+        if (dispatched) timeout = 0;
         if (!watchDescriptors()) {
             const gint recheck = static_cast<gint>(kUnwatchedRecheckSeconds * 1000);
             if (timeout < 0 || timeout > recheck) timeout = recheck;
