@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <utility>
 
 namespace classlib::x11 {
@@ -16,6 +17,9 @@ struct LoopState {
     bool quitRequested = false;
     std::size_t liveTimers = 0;
     std::exception_ptr failure;
+    // Runs once, after the first paint of any window: work that can wait
+    // until the user sees the window (the accessibility bridge) goes here.
+    std::function<void()> afterFirstPaint;
 
     // Runs `callback`, catching what it throws. After a failure no further
     // callback runs: the program is on its way out and a cascade of follow-up

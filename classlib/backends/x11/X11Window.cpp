@@ -228,7 +228,9 @@ void SurfaceWindow::draw() {
     const platform::Rect dirty = platform::Rect::fromBounds(x, y, w, h);
     if (dirty.empty() || muted_) return;
     X11Canvas canvas(fonts_, ellipses_, {this->w(), this->h()});
+    const std::shared_ptr<LoopState> loop = loop_;  // the paint may delete this window
     notify([&] { events_.paint(canvas, dirty); });
+    if (loop->afterFirstPaint) loop->guarded(std::exchange(loop->afterFirstPaint, nullptr));
 }
 
 void SurfaceWindow::onCloseRequest(Fl_Widget*, void* self) {

@@ -84,9 +84,24 @@ bool AccessibilityBusReachable() {
 AtkBridge::AtkBridge(std::string programName, std::shared_ptr<LoopState> loop)
     : programName_(std::move(programName)), loop_(std::move(loop)) {}
 
+// A window that is never painted (started minimised) must not keep the
+// bridge from starting for ever.
+constexpr double kStartAtTheLatestSeconds = 1.0;
+
 AtkBridge::~AtkBridge() {
     Fl::remove_timeout(&AtkBridge::RunPosted, this);
+    Fl::remove_timeout(&AtkBridge::StartNow, this);
+    Fl::remove_idle(&AtkBridge::StartNow, this);
+    loop_->afterFirstPaint = nullptr;
     Stop();
+}
+
+void AtkBridge::StartNow(void* self) {
+    auto* bridge = static_cast<AtkBridge*>(self);
+    Fl::remove_timeout(&AtkBridge::StartNow, self);
+    Fl::remove_idle(&AtkBridge::StartNow, self);
+    bridge->loop_->afterFirstPaint = nullptr;
+    if (bridge->phase_ == Phase::Waiting) bridge->loop_->guarded([bridge] { bridge->Start(); });
 }
 
 bool AtkBridge::Start() {
@@ -130,9 +145,12 @@ void AtkBridge::windowAdded(platform::AccessibleNode& window, platform::NativeWi
     natives_[&window] = &native;
     windows_.push_back(&window);
     if (phase_ == Phase::Idle) {
-        // atk-bridge registers the application at once, with what the root
-        // holds: the window is in it already.
-        Start();
+        // atk-bridge registers the application when it starts, with what
+        // the root holds then. It starts from FLTK's idle callback, which
+        // also keeps the wait after that first paint from sleeping.
+        phase_ = Phase::Waiting;
+        loop_->afterFirstPaint = [this] { Fl::add_idle(&AtkBridge::StartNow, this); };
+        Fl::add_timeout(kStartAtTheLatestSeconds, &AtkBridge::StartNow, this);
         return;
     }
     if (phase_ != Phase::Running) return;

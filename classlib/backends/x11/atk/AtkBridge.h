@@ -3,11 +3,12 @@
 // as ATK objects, which Debian's atk-bridge puts on the AT-SPI bus that
 // Orca and every other AT-SPI client read.
 //
-// It costs nothing until a window is published, and nothing at all when no
-// accessibility bus can be reached (AccessibilityBusReachable), in which case
-// the backend creates no bridge. The first published window starts GLib's
-// loop inside FLTK's, points ATK's toolkit hooks here and starts
-// atk-bridge; a bridge that cannot start stays silent and inert.
+// It costs nothing at all when no accessibility bus can be reached
+// (AccessibilityBusReachable), in which case the backend creates no bridge.
+// Otherwise, once the first window has been painted (so that the bus's
+// round trips never delay the first frame), it starts GLib's loop inside
+// FLTK's, points ATK's toolkit hooks here and starts atk-bridge; a bridge
+// that cannot start stays silent and inert.
 
 #include <deque>
 #include <functional>
@@ -63,13 +64,14 @@ public:
 private:
     bool Start();
     void Stop();
+    static void StartNow(void* self);
     static void RunPosted(void* self);
     [[nodiscard]] platform::AccessibleNode* WindowOf(const platform::AccessibleNode& node) const;
     void Forget(platform::AccessibleNode& node);
 
     std::string programName_;
     std::shared_ptr<LoopState> loop_;
-    enum class Phase { Idle, Running, Failed } phase_ = Phase::Idle;
+    enum class Phase { Idle, Waiting, Running, Failed } phase_ = Phase::Idle;
     std::unique_ptr<GlibLoop> glib_;
     _AtkObject* root_ = nullptr;
     std::vector<platform::AccessibleNode*> windows_;
