@@ -145,13 +145,25 @@ class XSession:
         self.display.sync()
 
 
+# The variables through which a program finds an accessibility bus. Without
+# them (and without the launcher's property on the root window, which this
+# bench's bus never sets) shingo starts as on a desktop with no screen
+# reader, which is how every run but the "+ AT-SPI" ones is measured.
+BUS_VARIABLES = ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "NO_AT_BRIDGE")
+
+
+def environment_without_bus():
+    return {k: v for k, v in os.environ.items() if k not in BUS_VARIABLES}
+
+
 class Probe:
     """One program started by StartupProbe, which times its first frame and
     then keeps it running until quit()."""
 
-    def __init__(self, tools, check, argv):
+    def __init__(self, tools, check, argv, env=None):
         self.proc = subprocess.Popen([os.path.join(tools, "StartupProbe"), check, "--"] + argv,
-                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
+                                     env=env if env is not None else environment_without_bus())
         line = self.proc.stdout.readline()
         if not line:
             self.proc.wait()
@@ -236,29 +248,64 @@ class Bench:
         self.shingo = os.path.join(self.build, "shingo")
         self.quick = quick
         self.x = None
+        self.bus = None
         self.results = {}
 
     def tool(self, name):
         return os.path.join(self.tools, name)
 
+    # -- the accessibility bus
+
+    def start_bus(self):
+        """A session bus of our own, as a desktop session has: the AT-SPI bus
+        launcher and registry start on it when shingo first asks for the
+        accessibility bus (during the unmeasured first round) and stay. The
+        daemon gets no DISPLAY, so the launcher leaves the X root window
+        alone and the runs without the bus cannot find it there."""
+        runtime = os.path.join(self.x.work, "runtime")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        env = {k: v for k, v in environment_without_bus().items() if k != "DISPLAY"}
+        env["XDG_RUNTIME_DIR"] = runtime
+        out = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1",
+                              "--print-pid=1"], env=env, capture_output=True, text=True, check=True)
+        address, pid = out.stdout.split()[:2]
+        self.bus = {"address": address, "pid": int(pid), "runtime": runtime}
+
+    def stop_bus(self):
+        if self.bus is None:
+            return
+        # The launcher and the registry end when the session bus goes away.
+        try:
+            os.kill(self.bus["pid"], signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+        self.bus = None
+
+    def environment(self, name):
+        if name != "shingo_a11y":
+            return environment_without_bus()
+        return dict(environment_without_bus(), DBUS_SESSION_BUS_ADDRESS=self.bus["address"],
+                    XDG_RUNTIME_DIR=self.bus["runtime"])
+
     # -- 1 and 2: start-up and memory
 
     STARTERS = [
         ("shingo", "signal", lambda b: [b.shingo]),
+        ("shingo_a11y", "signal", lambda b: [b.shingo]),
         ("xlib", "lamps", lambda b: [b.tool("xlib_lamps")]),
         ("fltk", "ink", lambda b: [b.tool("fltk_text")]),
     ]
 
     def startup(self):
         rounds = 4 if self.quick else 12
-        log("start-up and memory: %d rounds of shingo, the bare Xlib floor and the FLTK floor"
-            % rounds)
+        log("start-up and memory: %d rounds of shingo without and with an accessibility bus, "
+            "the bare Xlib floor and the FLTK floor" % rounds)
         seen = {name: [] for name, _, _ in self.STARTERS}
         # One unmeasured round first: it fills the caches (fontconfig, the
         # page cache) that every later run finds full.
         for r in range(rounds + 1):
             for name, check, argv in self.STARTERS:
-                probe = Probe(self.tools, check, argv(self))
+                probe = Probe(self.tools, check, argv(self), self.environment(name))
                 time.sleep(0.5)
                 mem = probe.memory()
                 probe.quit()
@@ -271,7 +318,8 @@ class Bench:
     def idle(self):
         seconds = 3 if self.quick else 10
         log("idle: %d s of shingo and the floors, then %d s under strace -c -f" % (seconds, seconds))
-        probes = {name: Probe(self.tools, check, argv(self)) for name, check, argv in self.STARTERS}
+        probes = {name: Probe(self.tools, check, argv(self), self.environment(name))
+                  for name, check, argv in self.STARTERS}
         try:
             time.sleep(1.0)
             pids = {name: p.pid for name, p in probes.items()}
@@ -468,11 +516,13 @@ class Bench:
     def run(self):
         self.x = XSession().start()
         try:
+            self.start_bus()
             self.startup()
             self.idle()
             self.stepping()
             self.timers()
         finally:
+            self.stop_bus()
             self.x.stop()
         self.instructions()
         return self.results
@@ -509,13 +559,14 @@ class Report:
 
     def startup(self):
         seen = self.r["startup"]
-        names = {"shingo": "shingo", "xlib": "floor (a): bare Xlib, three XFillArc lamps",
+        names = {"shingo": "shingo", "shingo_a11y": "shingo with an accessibility bus (AT-SPI)",
+                 "xlib": "floor (a): bare Xlib, three XFillArc lamps",
                  "fltk": "floor (b): FLTK window, one line of IPAPGothic"}
         frame = {k: [s["frame_ms"] for s in v] for k, v in seen.items()}
         mapped = {k: [s["mapped_ms"] for s in v] for k, v in seen.items()}
         cpu = {k: [s["cpu_ms"] for s in v if "cpu_ms" in s] for k, v in seen.items()}
         rows = []
-        for key in ("shingo", "xlib", "fltk"):
+        for key in ("shingo", "shingo_a11y", "xlib", "fltk"):
             rows.append([names[key], fmt(median(mapped[key])), fmt(median(frame[key])),
                          fmt(min(frame[key])), fmt(max(frame[key])), fmt(median(cpu[key])),
                          fmt(ratio(median(frame[key]), median(frame["xlib"])), 2),
@@ -528,8 +579,19 @@ class Report:
                              "shingo %s× the FLTK floor" % (
                                  fmt(ratio(median(frame["fltk"]), median(frame["xlib"])), 1),
                                  fmt(ratio(median(frame["shingo"]), median(frame["fltk"])), 1))))
+        r_bus = ratio(median(frame["shingo_a11y"]), median(frame["shingo"]))
+        self.summary.append(("Start-up to first frame with an accessibility bus running",
+                             fmt(median(frame["shingo_a11y"])) + " ms",
+                             fmt(median(frame["shingo"])) + " ms (shingo without a bus)",
+                             fmt(r_bus, 2) + "×", "(reported)", "–",
+                             "the bridge starts after the first frame; CPU by then %s ms "
+                             "against %s ms" % (fmt(median(cpu["shingo_a11y"])),
+                                                fmt(median(cpu["shingo"])))))
         self.sections.append(
-            "## 1. Start-up\n\nFrom `posix_spawn` to the first poll (every 1 ms, `XGetImage` on the "
+            "## 1. Start-up\n\nWith an accessibility bus: a session bus of the bench's own on "
+            "which the AT-SPI bus launcher and registry run (started by the unmeasured first "
+            "round), as on a desktop with a screen reader; every other run has no bus at all. "
+            "From `posix_spawn` to the first poll (every 1 ms, `XGetImage` on the "
             "window) that finds the complete first frame: the three dark lamps at their centres "
             "and, for shingo and the FLTK floor, the caption's dark pixels at client "
             "(446..475, 60..85). \"Mapped\" is the first poll at which the window could be read at "
@@ -541,7 +603,7 @@ class Report:
         rss = {k: [s["rss_kb"] / 1024 for s in v] for k, v in seen.items()}
         hwm = {k: [s["hwm_kb"] / 1024 for s in v] for k, v in seen.items()}
         rows = []
-        for key in ("shingo", "fltk", "xlib"):
+        for key in ("shingo", "shingo_a11y", "fltk", "xlib"):
             rows.append([names[key], fmt(median(rss[key]), 2), fmt(median(hwm[key]), 2),
                          fmt(ratio(median(rss[key]), median(rss["fltk"])), 2),
                          fmt(ratio(median(hwm[key]), median(hwm["fltk"])), 2)])
@@ -559,7 +621,8 @@ class Report:
 
     def idle(self):
         u = self.r["idle"]
-        names = [("shingo", "shingo"), ("fltk", "floor: FLTK window"), ("xlib", "floor: bare Xlib"),
+        names = [("shingo", "shingo"), ("shingo_a11y", "shingo with an accessibility bus (AT-SPI)"),
+                 ("fltk", "floor: FLTK window"), ("xlib", "floor: bare Xlib"),
                  ("Xvfb", "the X server (Xvfb)")]
         rows = []
         for key, label in names:
@@ -577,6 +640,14 @@ class Report:
                              "–", "none", met(ours["switches"] == 0 and ours_calls == 0),
                              "the loop blocks in select() with no timeout" if ours["switches"] == 0
                              else "see section 3"))
+        bus = u["shingo_a11y"]
+        bus_calls = sum(u["strace"]["shingo_a11y"].values())
+        self.summary.append(("Idle with an accessibility bus: wake-ups (context switches; syscalls)",
+                             "%d; %d" % (bus["switches"], bus_calls),
+                             "%d; %d (shingo without a bus)" % (ours["switches"], ours_calls),
+                             "–", "none", met(bus["switches"] == 0 and bus_calls == 0),
+                             "GLib's descriptors and deadline wait in the same select()"
+                             if bus["switches"] == 0 else "see section 3"))
         self.sections.append(
             "## 3. Idle\n\nThe programs side by side on the screen, automatic stepping off, "
             "measured from 1 s after their first frames. CPU from `utime+stime` "
