@@ -54,10 +54,15 @@ def fresh(node):
 # ---------------------------------------------------------------- finding
 
 
-def find_application(pid, timeout=10.0):
-    """The application object that the process `pid` registered."""
+def find_application(pid, timeout=20.0):
+    """The application object that the process `pid` registered. The first
+    program on a new bus also waits for the bus launcher and the registry
+    to start."""
     def probe():
-        desktop = pyatspi.Registry.getDesktop(0)
+        # The desktop's list of applications is cached and kept up to date
+        # by the registry's events; a list read before the registry was
+        # fully up may never see them, so it is read anew each time.
+        desktop = fresh(pyatspi.Registry.getDesktop(0))
         for app in desktop:
             try:
                 if app is not None and app.get_process_id() == pid:

@@ -114,8 +114,15 @@ bool AtkBridge::Start() {
         started = atk_bridge_adaptor_init(nullptr, nullptr) == 0;
     }
     phase_ = started ? Phase::Running : Phase::Failed;
-    if (!started) Stop();
-    return started;
+    if (!started) {
+        Stop();
+        return false;
+    }
+    // atk-bridge registers the application from GLib's loop, due at once.
+    // Started from FLTK's idle callback, after this round's checks, that
+    // would wait for the next event; a pass now hands FLTK its deadline.
+    glib_->pass();
+    return true;
 }
 
 void AtkBridge::Stop() {
