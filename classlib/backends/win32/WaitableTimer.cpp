@@ -84,6 +84,9 @@ WaitableTimer::~WaitableTimer() {
 }
 
 void WaitableTimer::wait(HANDLE timer, HANDLE stop, std::shared_ptr<TimerHub::Channel> channel) {
+    // The thread does nothing but wake and post, so it may run ahead of
+    // the rest of a busy system: a late wake-up is a late step.
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
     const HANDLE handles[2] = {stop, timer};
     for (;;) {
         const DWORD woken = WaitForMultipleObjects(2, handles, FALSE, INFINITE);
