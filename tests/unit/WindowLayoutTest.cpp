@@ -144,6 +144,49 @@ TEST_F(ScaledSignalWindow, LayoutScalesByTheMeasuredTextHeight) {
     EXPECT_EQ(form->Label3->Left(), 320);
 }
 
+// At 192 pixels per inch everything doubles, the scroll bar's arrow buttons,
+// thumb and arrows included, as the platform's own scroll bars grow with
+// the screen.
+class DoubleScaleSignalWindow : public SignalWindow {
+protected:
+    DoubleScaleSignalWindow() : SignalWindow(192, 100) {}
+
+    // Black pixels inside `part` of the scroll bar, as painted.
+    int blackPixelsIn(classlib::ScrollPart part) {
+        form->Invalidate(Rect{0, 0, form->ClientWidth(), form->ClientHeight()});
+        backend.paintPending();
+        const Rect r = form->ScrollBar1->PartRect(part).offset(form->ScrollBar1->Left(), form->ScrollBar1->Top());
+        int count = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) count += pixel({x, y}) == Rgb{0, 0, 0};
+        return count;
+    }
+};
+
+TEST_F(DoubleScaleSignalWindow, TheScrollBarsPartsScaleWithTheLayout) {
+    using classlib::ScrollPart;
+    const auto* bar = form->ScrollBar1;
+    EXPECT_EQ(bar->BoundsRect(), Rect::fromBounds(64, 336, 706, 50));
+    EXPECT_EQ(bar->PartRect(ScrollPart::LineLeft), Rect::fromBounds(0, 0, 34, 50));
+    EXPECT_EQ(bar->PartRect(ScrollPart::LineRight), Rect::fromBounds(706 - 34, 0, 34, 50));
+    EXPECT_EQ(bar->PartRect(ScrollPart::Thumb).width(), 34);
+    // The arrow is a solid triangle twice as deep: 8 columns of 1, 3, ... 15
+    // pixels, where an unscaled arrow has 4 columns (16 pixels).
+    EXPECT_EQ(blackPixelsIn(ScrollPart::LineLeft), 64);
+    EXPECT_EQ(blackPixelsIn(ScrollPart::LineRight), 64);
+    // The bar still works end to end: the thumb travels the whole track.
+    backend.click(CentreOf(*bar));
+    EXPECT_EQ(bar->Position(), 900);
+    EXPECT_EQ(bar->PositionForThumb(34), 1);
+    EXPECT_EQ(bar->PositionForThumb(706 - 34 - 34), 1000);
+}
+
+TEST_F(ScaledSignalWindow, TheScrollBarsArrowsScaleByTheSameFactor) {
+    // 17 × 15/12 = 21.25
+    EXPECT_EQ(form->ScrollBar1->PartRect(classlib::ScrollPart::LineLeft).width(), 21);
+    EXPECT_EQ(form->ScrollBar1->PartRect(classlib::ScrollPart::Thumb).width(), 21);
+}
+
 // A font that measures 13 at 96 dpi scales the layout too.
 class TallFontSignalWindow : public SignalWindow {
 protected:
