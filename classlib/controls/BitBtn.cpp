@@ -28,7 +28,7 @@ void TBitBtn::Click() {
     if (kind_ == TBitBtnKind::bkClose && form != nullptr) form->Close();
 }
 
-void TBitBtn::PaintContent(TCanvas& canvas, const Rect&, bool pressed) {
+void TBitBtn::PaintContent(TCanvas& canvas, bool pressed) {
     const int shift = pressed ? 1 : 0;
     const int glyphWidth = glyph_ == nullptr ? 0 : glyph_->width / numGlyphs_;
     const int glyphHeight = glyph_ == nullptr ? 0 : glyph_->height;

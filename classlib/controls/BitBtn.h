@@ -27,7 +27,7 @@ public:
     void Click() override;
 
 protected:
-    void PaintContent(TCanvas& canvas, const Rect& face, bool pressed) override;
+    void PaintContent(TCanvas& canvas, bool pressed) override;
 
 private:
     TBitBtnKind kind_ = TBitBtnKind::bkCustom;

@@ -96,8 +96,8 @@ void TButton::FocusChanged(bool focused) {
 void TButton::Paint(TCanvas& canvas) {
     const bool pressed = Pressed();
     const Rect face = DrawButtonFace(canvas, {0, 0, Width(), Height()}, pressed, ShowsFocus());
-    PaintContent(canvas, face, pressed);
-    if (ShowsFocus()) canvas.DottedRect({4, 4, Width() - 4, Height() - 4}, clBlack);
+    PaintContent(canvas, pressed);
+    if (ShowsFocus()) canvas.DottedRect(FocusFrameIn(face), clBlack);
 }
 
 int TButton::CaptionWidth(const std::string& caption) {
@@ -118,7 +118,7 @@ void TButton::PaintCaption(TCanvas& canvas, Point origin, const std::string& cap
     DrawAcceleratedText(canvas, backend, origin, parsed);
 }
 
-void TButton::PaintContent(TCanvas& canvas, const Rect&, bool pressed) {
+void TButton::PaintContent(TCanvas& canvas, bool pressed) {
     const int shift = pressed ? 1 : 0;
     const int textHeight = Backend().fontMetrics(Font.ToFontSpec()).height;
     const int x = (Width() - CaptionWidth(Caption())) / 2 + shift;

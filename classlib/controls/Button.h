@@ -36,7 +36,7 @@ public:
 
 protected:
     // Draws what sits on the face (the caption), shifted when pressed.
-    virtual void PaintContent(TCanvas& canvas, const Rect& face, bool pressed);
+    virtual void PaintContent(TCanvas& canvas, bool pressed);
     // Draws `caption` (with its accelerator underlined) with its top-left at
     // `origin`.
     void PaintCaption(TCanvas& canvas, Point origin, const std::string& caption);
@@ -51,5 +51,9 @@ private:
 // pressed; a focused button gets the dark frame of the default button.
 // Returns the face area inside the bevel.
 Rect DrawButtonFace(TCanvas& canvas, const Rect& r, bool pressed, bool focused);
+
+// Where the dotted focus frame goes on a face that DrawButtonFace returned:
+// one pixel inside the bevel, for buttons and the scroll bar's thumb alike.
+inline Rect FocusFrameIn(const Rect& face) { return face.inflated(-1); }
 
 }  // namespace classlib

@@ -9,10 +9,15 @@
 namespace classlib {
 namespace {
 
-// The classic metrics: arrow buttons as wide as a standard bar is high, and
-// a thumb of the same width when no page size is set.
+// The classic metrics at 96 pixels per inch: arrow buttons as wide as a
+// standard bar is high, a thumb of the same width when no page size is set,
+// never narrower than the minimum when one is, and arrows 4 pixels deep. The
+// layout's scaling scales them along with the bar, as the platform's own
+// scroll bars grow with the screen.
 constexpr int kStandardArrow = 17;
 constexpr int kStandardThumb = 17;
+constexpr int kMinimumThumb = 8;
+constexpr int kArrowDepth = 4;
 // The track's dithered grey, drawn as one colour.
 constexpr TColor kTrackColour = 0x00E3E7E9;
 
@@ -71,13 +76,22 @@ void TScrollBar::Scroll(TScrollCode code, int thumbPosition) {
     ChangePosition(static_cast<int>(std::clamp<std::int64_t>(next, min_, max_)));
 }
 
-int TScrollBar::ArrowSize() const { return std::min(kStandardArrow, Width() / 2); }
+int TScrollBar::Metric(int standard) const { return MulDivRound(standard, scaleNumerator_, scaleDenominator_); }
+
+void TScrollBar::ChangeScale(int m, int d) {
+    TWinControl::ChangeScale(m, d);
+    scaleNumerator_ *= m;
+    scaleDenominator_ *= d;
+    Invalidate();
+}
+
+int TScrollBar::ArrowSize() const { return std::min(Metric(kStandardArrow), Width() / 2); }
 
 int TScrollBar::ThumbSize() const {
     const int track = Width() - 2 * ArrowSize();
-    int size = kStandardThumb;
+    int size = Metric(kStandardThumb);
     if (pageSize_ > 0) {
-        size = std::max(8, MulDivRound(track, pageSize_, max_ - min_ + 1));
+        size = std::max(Metric(kMinimumThumb), MulDivRound(track, pageSize_, max_ - min_ + 1));
     }
     return track >= size ? size : 0;  // no thumb when it would not fit
 }
@@ -224,12 +238,13 @@ void TScrollBar::Paint(TCanvas& canvas) {
         } else {
             DrawButtonFace(canvas, r, false, false);
         }
-        // A solid triangle, 4 pixels deep, centred on the button.
+        // A solid triangle, centred on the button.
+        const int depth = Metric(kArrowDepth);
         const int shift = pressed ? 1 : 0;
         const int cx = (r.left + r.right) / 2 + shift;
         const int cy = (r.top + r.bottom) / 2 + shift;
-        for (int i = 0; i < 4; ++i) {
-            const int x = pointsLeft ? cx - 2 + i : cx + 1 - i;
+        for (int i = 0; i < depth; ++i) {
+            const int x = pointsLeft ? cx - depth / 2 + i : cx + (depth + 1) / 2 - 1 - i;
             canvas.FillRect({x, cy - i, x + 1, cy + i + 1}, clBlack);
         }
     };
@@ -241,8 +256,8 @@ void TScrollBar::Paint(TCanvas& canvas) {
     }
     if (ThumbSize() > 0) {
         const Rect thumb = PartRect(ScrollPart::Thumb);
-        DrawButtonFace(canvas, thumb, false, false);
-        if (ShowsFocus()) canvas.DottedRect(thumb.inflated(-3), clBlack);
+        const Rect face = DrawButtonFace(canvas, thumb, false, false);
+        if (ShowsFocus()) canvas.DottedRect(FocusFrameIn(face), clBlack);
     } else {
         canvas.FillRect({ArrowSize(), 0, Width() - ArrowSize(), Height()}, kTrackColour);
     }

@@ -71,6 +71,7 @@ public:
     bool KeyDown(const platform::KeyEvent& key) override;
 
     void Paint(TCanvas& canvas) override;
+    void ChangeScale(int m, int d) override;
 
     // A held arrow or track repeats after this delay, then at this period.
     static constexpr std::uint32_t kRepeatDelayMs = 250;
@@ -83,6 +84,8 @@ private:
     void RepeatHeldPart();
     void StartRepeat();
     void StopRepeat();
+    // A classic metric, given at 96 pixels per inch, as the layout scaled it.
+    [[nodiscard]] int Metric(int standard) const;
     [[nodiscard]] int ArrowSize() const;
     [[nodiscard]] int ThumbSize() const;
     [[nodiscard]] int ThumbLeft() const;
@@ -101,6 +104,9 @@ private:
     int smallChange_ = 1;
     int largeChange_ = 1;
     int pageSize_ = 0;
+    // The layout's scaling so far, as a fraction.
+    int scaleNumerator_ = 1;
+    int scaleDenominator_ = 1;
     Interaction state_;
     std::unique_ptr<platform::SystemTimer> repeat_;
     std::uint32_t repeatTicks_ = 0;
