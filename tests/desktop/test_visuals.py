@@ -1,0 +1,160 @@
+"""Captions are readable on every kind of screen an X server offers: 8-bit
+PseudoColor (colours from a colormap), 15- and 16-bit and 24-bit TrueColor.
+
+Each depth gets an X server of its own, without a window manager: the
+window's pixels are read straight from it and turned into colours through
+the screen's colormap, whatever the visual."""
+
+import os
+import subprocess
+import tempfile
+import time
+import unittest
+
+from Xlib import X, display as xdisplay
+
+from harness import CONTROL, binary_path, wait_for
+
+# Buttons whose captions are checked; the face inside the bevel and focus
+# frame (4 px in) holds the caption on the light button face.
+CAPTIONED = ["リセット", "青", "連続", "自動：開始", "閉じる"]
+
+
+class PrivateServer:
+    """An Xvfb of the given depth on a display number it picks itself."""
+
+    def __init__(self, depth):
+        self._dir = tempfile.TemporaryDirectory()
+        number_file = os.path.join(self._dir.name, "display")
+        with open(number_file, "w") as out:
+            self.proc = subprocess.Popen(
+                ["Xvfb", "-displayfd", "3", "-screen", "0", "800x600x%d" % depth,
+                 "-nolisten", "tcp", "-noreset"],
+                pass_fds=(3,), stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL, preexec_fn=lambda: os.dup2(out.fileno(), 3))
+        number = wait_for(lambda: open(number_file).read().strip() or None, 10)
+        if not number:
+            self.close()
+            raise RuntimeError("Xvfb at depth %d did not start" % depth)
+        self.name = ":" + number
+        self.x = xdisplay.Display(self.name)
+
+    def close(self):
+        try:
+            if getattr(self, "x", None) is not None:
+                self.x.close()
+        finally:
+            self.proc.kill()
+            self.proc.wait(5)
+            self._dir.cleanup()
+
+
+def top_level(x, title, pid):
+    for w in x.screen().root.query_tree().children:
+        try:
+            if w.get_wm_name() == title:
+                return w
+        except Exception:  # a window that vanished meanwhile
+            pass
+    return None
+
+
+def window_rgb(x, window):
+    """The window's pixels as rows of (r, g, b), through the colormap."""
+    g = window.get_geometry()
+    reply = window.get_image(0, 0, g.width, g.height, X.ZPixmap, 0xFFFFFFFF)
+    fmt = next(f for f in x.display.info.pixmap_formats if f.depth == reply.depth)
+    bpp, pad = fmt.bits_per_pixel, fmt.scanline_pad
+    stride = ((g.width * bpp + pad - 1) // pad) * pad // 8
+    step = bpp // 8
+    lsb = x.display.info.image_byte_order == X.LSBFirst
+    data = reply.data
+    rows = []
+    for y in range(g.height):
+        row = data[y * stride:y * stride + g.width * step]
+        rows.append([int.from_bytes(row[i:i + step], "little" if lsb else "big")
+                     for i in range(0, len(row), step)])
+    visual_id = window.get_attributes().visual
+    visual = next(v for d in x.screen().allowed_depths for v in d.visuals
+                  if v.visual_id == visual_id)
+    values = sorted({v for row in rows for v in row})
+    if visual.visual_class == X.TrueColor:
+        # Colour values are in the pixel itself, a field per channel.
+        def channel(value, mask):
+            shift = (mask & -mask).bit_length() - 1
+            top = mask >> shift
+            return ((value & mask) >> shift) * 255 // top
+        lut = {v: (channel(v, visual.red_mask), channel(v, visual.green_mask),
+                   channel(v, visual.blue_mask)) for v in values}
+    else:
+        colours = x.screen().default_colormap.query_colors(values)
+        lut = {v: (c.red >> 8, c.green >> 8, c.blue >> 8) for v, c in zip(values, colours)}
+    return [[lut[v] for v in row] for row in rows]
+
+
+def ink_fraction(rgb, rect):
+    inner = rect.inset(4)
+    dark = total = 0
+    for y in range(inner.top, inner.bottom):
+        for x in range(inner.left, inner.right):
+            total += 1
+            dark += all(c < 100 for c in rgb[y][x])
+    return dark / total
+
+
+class Visuals(unittest.TestCase):
+
+    def check_depth(self, depth):
+        server = PrivateServer(depth)
+        self.addCleanup(server.close)
+        log = tempfile.TemporaryFile()
+        self.addCleanup(log.close)
+        env = dict(os.environ, DISPLAY=server.name)
+        proc = subprocess.Popen([binary_path()], env=env, stdin=subprocess.DEVNULL,
+                                stdout=log, stderr=subprocess.STDOUT)
+
+        def stop():
+            if proc.poll() is None:
+                proc.kill()
+            proc.wait(5)
+        self.addCleanup(stop)
+        window = wait_for(lambda: proc.poll() is None and top_level(server.x, "Form1",
+                                                                     proc.pid), 10)
+        if not window:
+            log.seek(0)
+            self.fail("no window at depth %d; status %s, output:\n%s"
+                      % (depth, proc.poll(), log.read().decode("utf-8", "replace")))
+        # Painted and settled: the same non-uniform picture twice in a row.
+        last = [None]
+
+        def settled():
+            now = window_rgb(server.x, window)
+            same = now == last[0] and len({p for row in now for p in row}) > 4
+            last[0] = now
+            if not same:
+                time.sleep(0.1)
+            return same
+        self.assertTrue(wait_for(settled, 10, interval=0), "the window never settled")
+        rgb = last[0]
+        for name in CAPTIONED:
+            with self.subTest(depth=depth, caption=name):
+                fraction = ink_fraction(rgb, CONTROL[name])
+                # Black strokes on the light face: a few per cent of the
+                # face is ink. A caption drawn as a box is mostly dark; one
+                # not drawn at all has none.
+                self.assertGreater(fraction, 0.03, "no caption on %s" % name)
+                self.assertLess(fraction, 0.30, "the caption on %s is a dark block (%.0f%% of "
+                                "its face is dark)" % (name, fraction * 100))
+        self.assertIsNone(proc.poll(), "the program ended")
+
+    def test_8_bit_pseudocolor(self):
+        self.check_depth(8)
+
+    def test_15_bit_truecolor(self):
+        self.check_depth(15)
+
+    def test_16_bit_truecolor(self):
+        self.check_depth(16)
+
+    def test_24_bit_truecolor(self):
+        self.check_depth(24)
