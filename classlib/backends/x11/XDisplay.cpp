@@ -13,6 +13,7 @@
 
 #include <FL/Fl.H>
 #include <FL/x.H>
+#include <X11/Xft/Xft.h>
 
 #include "classlib/backends/x11/FdWatch.h"
 
@@ -37,6 +38,25 @@ int onConnectionLost(Display*) {
     ssize_t written = ::write(STDERR_FILENO, connectionLostLine, std::strlen(connectionLostLine));
     (void)written;
     ::_exit(0);
+}
+
+// Xft blends antialiased glyphs into what is on screen by reading the
+// pixels back as colour values, which only a TrueColor visual gives; on an
+// indexed visual (8-bit PseudoColor, say) every caption comes out as a dark
+// box. There, glyphs are drawn solid instead, which every visual can show.
+// The other text defaults (resolution, hinting) stay what the server's
+// resources say.
+void fitTextToVisual() {
+    const Visual* visual = DefaultVisual(fl_display, fl_screen);
+    if (visual != nullptr && visual->c_class == TrueColor) return;
+    FcPattern* defaults = FcPatternCreate();
+    if (defaults == nullptr) return;
+    XftDefaultSubstitute(fl_display, fl_screen, defaults);
+    FcPatternDel(defaults, FC_ANTIALIAS);
+    FcPatternAddBool(defaults, FC_ANTIALIAS, FcFalse);
+    FcPatternDel(defaults, XFT_RENDER);
+    FcPatternAddBool(defaults, XFT_RENDER, FcFalse);
+    XftDefaultSet(fl_display, defaults);  // takes the pattern
 }
 
 }  // namespace
@@ -66,6 +86,7 @@ void connectDisplay(std::string_view programName, LowDescriptorReserve* reserve)
         // Giving FLTK our display keeps it from calling Fl::fatal (which
         // exits with status 1) when the server cannot be reached.
         fl_open_display(display);
+        fitTextToVisual();
     }
     // fl_open_display installs FLTK's own handler, which reports the loss
     // through Fl::fatal; ours has to be installed after it.
