@@ -37,6 +37,7 @@ ROADS = [
     ("the frame's close box", click_close_box),
     ("SIGTERM", lambda case, app: os.kill(app.pid, signal.SIGTERM)),
     ("SIGHUP (the session ends)", lambda case, app: os.kill(app.pid, signal.SIGHUP)),
+    ("SIGINT (Ctrl+C in the terminal)", lambda case, app: os.kill(app.pid, signal.SIGINT)),
 ]
 
 

@@ -4,8 +4,10 @@ signals arriving at once, under odd names. It either works or ends with a
 clear message; it never aborts or hangs."""
 
 import os
+import random
+import resource
 import signal
-import subprocess
+import socket
 
 from harness import DesktopCase, wait_for
 
@@ -67,3 +69,56 @@ class InheritedDescriptors(DesktopCase):
         self.assertNotIn(status, (-signal.SIGABRT, 134), "the program aborted:\n" + app.output())
         self.assertIn("descriptor", app.output(), "the message names no cause")
         self.assertNotIn("FD_SETSIZE on fd_set", app.output())
+
+
+class StartUpFailures(DesktopCase):
+
+    def test_each_names_its_real_cause(self):
+        # With few descriptors allowed, start-up fails at the signal pipe or
+        # when fontconfig cannot read its configuration; neither is a
+        # missing Japanese font or a missing X server.
+        for limit in (4, 5, 6):
+            with self.subTest(limit=limit):
+                def lower():
+                    resource.setrlimit(resource.RLIMIT_NOFILE, (limit, limit))
+                app = self.launch(ready=False, preexec_fn=lower)
+                status = app.wait_exit(5)
+                out = app.output()
+                self.assertIsNotNone(status, "with %d descriptors the program neither started "
+                                     "nor ended" % limit)
+                self.assertGreaterEqual(status, 0, "killed by a signal:\n" + out)
+                self.assertIn("no file descriptor is free (the limit of open files is %d)"
+                              % limit, out)
+                self.assertNotIn("Japanese font", out)
+                self.assertNotIn("X server running", out)
+
+
+class EarlySignals(DesktopCase):
+    """The handlers are in place before the display is opened: a request to
+    end that comes while the program waits for its X server (here one that
+    accepts the connection and never answers) ends it with status 0."""
+
+    def silent_server(self):
+        os.makedirs("/tmp/.X11-unix", exist_ok=True)
+        for _ in range(50):
+            number = random.randint(2000, 30000)
+            path = "/tmp/.X11-unix/X%d" % number
+            if not os.path.exists(path):
+                break
+        listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        listener.bind(path)
+        listener.listen(1)
+        self.addCleanup(os.unlink, path)
+        self.addCleanup(listener.close)
+        return listener, ":%d" % number
+
+    def test_a_signal_while_the_display_opens_ends_cleanly(self):
+        for name in ("SIGTERM", "SIGINT", "SIGHUP"):
+            with self.subTest(signal=name):
+                listener, display_name = self.silent_server()
+                app = self.launch(ready=False, env=dict(os.environ, DISPLAY=display_name))
+                listener.settimeout(10)
+                connection, _ = listener.accept()  # it is inside XOpenDisplay now
+                self.addCleanup(connection.close)
+                os.kill(app.pid, getattr(signal, name))
+                self.assertExitsCleanly(app, what="after %s while connecting, the program" % name)
