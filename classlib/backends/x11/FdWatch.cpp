@@ -74,12 +74,24 @@ void FdWatch::onReady(int fd, void* self) {
     (*callback)(fd);
 }
 
+std::string describeOpenFailure(int error) {
+    if (error == EMFILE) return "no file descriptor is free" + openFilesLimit();
+    if (error == ENFILE) return "the system's table of open files is full";
+    return std::strerror(error);
+}
+
+std::string descriptorShortage() {
+    const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return describeOpenFailure(errno);
+    ::close(fd);
+    return "";
+}
+
 LowDescriptorReserve::LowDescriptorReserve() {
     fd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) {
         const int error = errno;
-        if (error == EMFILE || error == ENFILE)
-            throw std::runtime_error("no file descriptor is free" + openFilesLimit());
+        if (error == EMFILE || error == ENFILE) throw std::runtime_error(describeOpenFailure(error));
         throw std::runtime_error(std::string("cannot open /dev/null: ") + std::strerror(error));
     }
     if (!loopCanWatch(fd_)) {

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace classlib::x11 {
 
@@ -53,6 +54,15 @@ private:
     // function it is running alive until it returns.
     std::shared_ptr<const Callback> callback_;
 };
+
+// Why opening a descriptor failed with `error` (an errno value), in words
+// that name the real cause: no descriptor left under the process's limit
+// (with the limit), the system's table full, or the system's own text.
+[[nodiscard]] std::string describeOpenFailure(int error);
+
+// Empty when the process can open one more descriptor now; otherwise what
+// keeps it from doing so, as describeOpenFailure says it.
+[[nodiscard]] std::string descriptorShortage();
 
 // Keeps the lowest free descriptor number taken, so that the X connection,
 // opened after other start-up work, still lands where the loop can watch

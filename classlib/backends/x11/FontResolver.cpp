@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <limits>
+#include <stdexcept>
+#include <string>
 
 // FL_INTERNALS makes FLTK's x.H (included by the headers below) declare
 // fl_xftfont, the Xft font behind FLTK's current font, which is where the
@@ -22,6 +24,7 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include "classlib/backends/x11/FdWatch.h"
 #include "classlib/core/SysUtils.h"
 
 namespace classlib::x11 {
@@ -186,6 +189,7 @@ FontResolver::Face& FontResolver::registerFamily(const std::string& family, FcCh
 
 FontResolver::Face& FontResolver::japaneseGothic() {
     if (japanese_ != nullptr) return *japanese_;
+    requireSomeFont();
     for (const char* family : japaneseGothics) {
         FcCharSet* charset = installedFamilyCharset(family);
         if (hasJapanese(charset)) {
@@ -204,6 +208,22 @@ FontResolver::Face& FontResolver::japaneseGothic() {
     }
     japanese_ = &registerFamily(choice.family, choice.charset);
     return *japanese_;
+}
+
+void FontResolver::requireSomeFont() {
+    // With no font at all, FLTK would end the process with a message of its
+    // own about the configuration at the first text it draws, and "no
+    // Japanese font" would be the wrong thing to tell the user. Say what
+    // went wrong instead: most often fontconfig could not even read its
+    // configuration, for want of a file descriptor.
+    const FcFontSet* fonts = FcConfigGetFonts(FcConfigGetCurrent(), FcSetSystem);
+    if (fonts != nullptr && fonts->nfont > 0) return;
+    const std::string shortage = descriptorShortage();
+    if (!shortage.empty())
+        throw std::runtime_error("fontconfig could not read its configuration or any font: " +
+                                 shortage);
+    throw std::runtime_error("fontconfig finds no fonts at all (is its configuration in "
+                             "/etc/fonts readable, and fontconfig-config installed?)");
 }
 
 FontResolver::Face& FontResolver::faceFor(std::string_view requested) {

@@ -60,6 +60,8 @@ private:
     Face& faceFor(std::string_view face);
     Face& faceForText(std::string_view face, std::string_view utf8);
     Face& japaneseGothic();
+    // Throws std::runtime_error naming the cause when fontconfig has no font.
+    void requireSomeFont();
     Face& registerFamily(const std::string& family, FcCharSet* charset);
     void learnDesignMetrics(Face& face, int pixelHeight);
     static platform::FontMetrics metricsAt(const Face& face, int pixelHeight);

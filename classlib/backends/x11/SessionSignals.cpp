@@ -4,7 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include <FL/Fl.H>
@@ -16,10 +17,16 @@ namespace {
 // so this one descriptor has to live at namespace scope; it is set while a
 // SessionSignals object exists and -1 otherwise.
 volatile std::sig_atomic_t wakeFd = -1;
+// Set until the display is open. Until then nothing is on screen and nothing
+// needs undoing, and the process may be waiting on an X server that never
+// answers, so a request to end is carried out at once.
+volatile std::sig_atomic_t endAtOnce = 0;
 
-// Only async-signal-safe work here: one write() to wake the loop. A full pipe
-// means a wake-up is already pending, so a failed write loses nothing.
+// Only async-signal-safe work here: one write() to wake the loop, or _exit.
+// A full pipe means a wake-up is already pending, so a failed write loses
+// nothing.
 void wakeLoop(int) {
+    if (endAtOnce != 0) ::_exit(0);
     const int savedErrno = errno;
     const int fd = wakeFd;
     if (fd >= 0) {
@@ -35,18 +42,18 @@ void wakeLoop(int) {
 SessionSignals::SessionSignals(std::function<void()> onSignal) : onSignal_(std::move(onSignal)) {
     int fds[2];
     if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0)
-        throw std::system_error(errno, std::generic_category(), "cannot create the signal pipe");
+        throw std::runtime_error("cannot create the signal pipe: " + describeOpenFailure(errno));
     writeFd_ = fds[1];
     readFd_ = moveWithinLoopReach(fds[0]);
     if (readFd_ < 0) readFd_ = fds[0];
     wakeFd = writeFd_;
+    endAtOnce = 1;
 
     struct sigaction action {};
     action.sa_handler = &wakeLoop;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, &previousTerm_);
-    ::sigaction(SIGHUP, &action, &previousHup_);
+    for (std::size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &action, &previous_[i]);
 
     watch_ = FdWatch::start(readFd_, FdReadable, [this](int fd) { onReadable(fd); });
     // With every low descriptor number taken, the loop cannot watch the
@@ -55,9 +62,11 @@ SessionSignals::SessionSignals(std::function<void()> onSignal) : onSignal_(std::
     if (!watch_) Fl::add_timeout(kPollSeconds, &SessionSignals::onPoll, this);
 }
 
+void SessionSignals::displayOpened() { endAtOnce = 0; }
+
 SessionSignals::~SessionSignals() {
-    ::sigaction(SIGTERM, &previousTerm_, nullptr);
-    ::sigaction(SIGHUP, &previousHup_, nullptr);
+    endAtOnce = 0;
+    for (std::size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &previous_[i], nullptr);
     wakeFd = -1;
     watch_.reset();
     Fl::remove_timeout(&SessionSignals::onPoll, this);

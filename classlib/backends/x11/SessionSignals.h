@@ -1,8 +1,11 @@
 #pragma once
-// Turns SIGTERM and SIGHUP (the session ending, a `kill`, the terminal going
-// away) into an ordinary event of the FLTK loop, so the program leaves its
-// loop, destroys its window and exits normally instead of dying mid-draw.
+// Turns SIGTERM, SIGHUP and SIGINT (a `kill`, the session or terminal going
+// away, Ctrl+C in the terminal) into an ordinary event of the FLTK loop, so
+// the program leaves its loop, destroys its window and exits normally
+// instead of dying mid-draw. It needs no display: the backend sets it up
+// before the display opens, so a signal that comes early is not lost.
 
+#include <array>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -19,6 +22,10 @@ public:
     SessionSignals(const SessionSignals&) = delete;
     SessionSignals& operator=(const SessionSignals&) = delete;
 
+    // Until this is called, a signal ends the process at once with status
+    // 0; from then on it reaches the loop as `onSignal`.
+    void displayOpened();
+
 private:
     void onReadable(int fd);
     static void onPoll(void* self);
@@ -28,8 +35,10 @@ private:
     int readFd_ = -1;
     int writeFd_ = -1;
     std::unique_ptr<FdWatch> watch_;
-    struct sigaction previousTerm_ {};
-    struct sigaction previousHup_ {};
+    // The requests to end: a `kill`, the terminal or session going away,
+    // Ctrl+C in the terminal. SIGQUIT keeps its meaning, a core dump.
+    static constexpr std::array<int, 3> kSignals{SIGTERM, SIGHUP, SIGINT};
+    std::array<struct sigaction, kSignals.size()> previous_{};
 };
 
 }  // namespace classlib::x11

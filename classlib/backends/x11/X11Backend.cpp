@@ -6,6 +6,7 @@
 
 #include <FL/Fl.H>
 
+#include "classlib/backends/x11/FdWatch.h"
 #include "classlib/backends/x11/FontResolver.h"
 #include "classlib/backends/x11/LoopState.h"
 #include "classlib/backends/x11/MessageBox.h"
@@ -27,10 +28,11 @@ constexpr double foreverSeconds = 1e20;
 
 class X11Backend final : public platform::Backend {
 public:
-    explicit X11Backend(std::string_view programName)
-        : loop_(std::make_shared<LoopState>()),
+    X11Backend(std::string_view programName, std::shared_ptr<LoopState> loop,
+               std::unique_ptr<SessionSignals> signals)
+        : loop_(std::move(loop)),
           fonts_(programName),
-          signals_([loop = loop_] { loop->quitRequested = true; }),
+          signals_(std::move(signals)),
           dpi_(readScreenDpi()) {
         prepareMessageBox(fonts_, dpi_);
         // Without a bus that a screen reader could listen on, the library
@@ -107,7 +109,7 @@ public:
 private:
     std::shared_ptr<LoopState> loop_;
     FontResolver fonts_;
-    SessionSignals signals_;
+    std::unique_ptr<SessionSignals> signals_;
     int dpi_;
     // Last, so it goes first: it leaves the bus before the loop state goes.
     std::unique_ptr<AtkBridge> accessibility_;
@@ -119,8 +121,16 @@ std::unique_ptr<platform::Backend> openBackend(std::string_view programName) {
     if (backendOpen.exchange(true))
         throw std::logic_error("the X11 backend is already open in this process");
     try {
-        connectDisplay(programName);
-        return std::make_unique<X11Backend>(programName);
+        // In this order: a low descriptor held for the X connection before
+        // anything else opens one; the signal handlers in place before the
+        // display opens, so that SIGTERM or Ctrl+C right after start ends
+        // the program as cleanly as later on; then the display.
+        LowDescriptorReserve reserve;
+        auto loop = std::make_shared<LoopState>();
+        auto signals = std::make_unique<SessionSignals>([loop] { loop->quitRequested = true; });
+        connectDisplay(programName, &reserve);
+        signals->displayOpened();
+        return std::make_unique<X11Backend>(programName, std::move(loop), std::move(signals));
     } catch (...) {
         backendOpen = false;
         throw;
