@@ -43,14 +43,16 @@ void TCustomForm::InsertControl(TControl* control) {
 
 void TCustomForm::RemoveControl(TControl* control) {
     if (accessible_ != nullptr) accessible_->Removed(*control);
+    // Called from ~TControl, when the object is no longer a TWinControl: a
+    // dynamic_cast would find nothing and leave the focus pointing at a
+    // destroyed control, so the lists are searched by address.
+    const auto isControl = [control](const TWinControl* win) { return win == control; };
     std::erase(controls_, control);
     for (TControl* other : controls_) {
         if (other->labelledBy_ == control) other->labelledBy_ = nullptr;
     }
-    if (auto* win = dynamic_cast<TWinControl*>(control)) {
-        std::erase(tabList_, win);
-        if (activeControl_ == win) activeControl_ = nullptr;
-    }
+    std::erase_if(tabList_, isControl);
+    if (isControl(activeControl_)) activeControl_ = nullptr;
     if (captured_ == control) captured_ = nullptr;
 }
 

@@ -144,6 +144,17 @@ TEST_F(SignalWindow, WindowManagerCloseRequestEndsTheProgram) {
     EXPECT_TRUE(app.Terminated());
 }
 
+TEST_F(SignalWindow, DestroyingTheFocusedControlLeavesNoFocusBehind) {
+    backend.press(Key::Tab);
+    ASSERT_EQ(focusName(*form), "BtnYellow");
+    delete form->BtnYellow;
+    form->BtnYellow = nullptr;
+    EXPECT_EQ(form->ActiveControl(), nullptr);
+    backend.press(Key::Tab);  // from no focus, Tab starts at the first control
+    EXPECT_EQ(focusName(*form), "BtnBlue");
+    EXPECT_EQ(form->TabList().size(), kTabOrder.size() - 1);
+}
+
 TEST_F(SignalWindow, FocusLooksOnlyWhileTheWindowIsActive) {
     EXPECT_TRUE(form->BtnBlue->ShowsFocus());
     backend.activate(false);
