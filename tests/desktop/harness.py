@@ -576,7 +576,7 @@ def binary_path():
 class App:
     """One run of the program under test."""
 
-    def __init__(self, x, binary=None, t=12, accessible=False, **popen):
+    def __init__(self, x, binary=None, t=12, accessible=False, argv0=None, **popen):
         self.x = x
         self.binary = binary or binary_path()
         self.t = t  # the font height the layout is scaled for
@@ -584,6 +584,8 @@ class App:
         # that run.sh provides; the other tests run it as on a desktop
         # without one.
         self.accessible = accessible
+        # What the program finds in argv[0] (str or bytes); its path if None.
+        self.argv0 = argv0
         # Further subprocess.Popen arguments, for tests that start the
         # program in an unusual way (inherited descriptors, another argv[0]).
         self.popen = popen
@@ -602,7 +604,8 @@ class App:
         options = dict(env=env, stdin=subprocess.DEVNULL, stdout=self._log,
                        stderr=subprocess.STDOUT, cwd=tempfile.gettempdir())
         options.update(self.popen)
-        self.proc = subprocess.Popen([self.binary], **options)
+        argv0 = self.binary if self.argv0 is None else self.argv0
+        self.proc = subprocess.Popen([argv0], executable=self.binary, **options)
         return self
 
     @property

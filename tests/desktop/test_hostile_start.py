@@ -8,6 +8,7 @@ import random
 import resource
 import signal
 import socket
+import subprocess
 
 from harness import DesktopCase, wait_for
 
@@ -116,9 +117,78 @@ class EarlySignals(DesktopCase):
         for name in ("SIGTERM", "SIGINT", "SIGHUP"):
             with self.subTest(signal=name):
                 listener, display_name = self.silent_server()
-                app = self.launch(ready=False, env=dict(os.environ, DISPLAY=display_name))
+                app = self.launch(ready=False, env=dict(os.environ, DISPLAY=display_name,
+                                                         NO_AT_BRIDGE="1"))
                 listener.settimeout(10)
                 connection, _ = listener.accept()  # it is inside XOpenDisplay now
                 self.addCleanup(connection.close)
                 os.kill(app.pid, getattr(signal, name))
                 self.assertExitsCleanly(app, what="after %s while connecting, the program" % name)
+
+
+class ClosedStandardStreams(DesktopCase):
+    """Started with descriptors 0, 1 or 2 closed, the program opens them on
+    /dev/null before anything else, so nothing of its own lands there."""
+
+    def test_works_with_standard_descriptors_closed(self):
+        for closed in ((2,), (1,), (0,), (0, 1, 2)):
+            with self.subTest(closed=closed):
+                def close_them():
+                    for fd in closed:
+                        os.close(fd)
+                app = self.launch(preexec_fn=close_them)
+                # Nothing of the program's own (its X connection, its signal
+                # pipe) took the number, where a warning on standard error
+                # would be written into it.
+                for fd in closed:
+                    self.assertEqual(os.readlink("/proc/%d/fd/%d" % (app.pid, fd)), "/dev/null",
+                                     "descriptor %d" % fd)
+                app.click_control("赤")
+                self.assertSignal(app, "red", what="with descriptors %s closed" % (closed,))
+                os.kill(app.pid, signal.SIGTERM)
+                self.assertExitsCleanly(app, what="after SIGTERM, the program")
+
+
+def refuse_timers(app):
+    """Limits the running program to the descriptors it has, so the next
+    timer it asks for is refused and reported in an error box."""
+    open_fds = {int(n) for n in os.listdir("/proc/%d/fd" % app.pid)}
+    lowest_free = next(n for n in range(len(open_fds) + 1) if n not in open_fds)
+    subprocess.run(["prlimit", "--pid", str(app.pid),
+                    "--nofile=%d:%d" % (lowest_free, lowest_free)], check=True)
+
+
+class TitleSource(DesktopCase):
+    """The application title (WM_CLASS, the error box's caption) comes from
+    the program file's name, as valid UTF-8 whatever argv[0] holds."""
+
+    CASES = [
+        # argv[0], the title
+        (b"", "shingo"),                        # says nothing: the executable's name
+        (b"/usr/bin/", "shingo"),               # a folder: likewise
+        (b"\xff\xfeShingo.bin", "\ufffd\ufffdshingo"),  # not UTF-8: made valid
+        (b"/opt/\xe4\xbf\xa1\xe5\x8f\xb7.x", "\u4fe1\u53f7"),  # UTF-8 kept
+    ]
+
+    def test_title_is_the_program_files_name_in_valid_utf8(self):
+        for argv0, title in self.CASES:
+            with self.subTest(argv0=argv0):
+                app = self.launch(argv0=argv0)
+                wm_class = self.x.prop(app.window, "WM_CLASS")
+                self.assertIsNotNone(wm_class)
+                name, cls = wm_class.split(b"\0")[:2]
+                self.assertEqual(name.decode("utf-8"), title, "WM_CLASS res_name")
+                self.assertEqual(cls.decode("utf-8"), title, "WM_CLASS res_class")
+                refuse_timers(app)
+                app.click_control("自動：開始")
+                box = error_box(self, app)
+                self.assertIsNotNone(box, "no error box")
+                raw = self.x.prop(box, "_NET_WM_NAME")
+                self.assertIsNotNone(raw, "the error box has no _NET_WM_NAME")
+                try:
+                    shown = raw.decode("utf-8")
+                except UnicodeDecodeError:
+                    self.fail("the error box's _NET_WM_NAME is not UTF-8: %r" % raw)
+                self.assertEqual(shown, title, "the error box's caption")
+                os.kill(app.pid, signal.SIGTERM)
+                self.assertExitsCleanly(app)

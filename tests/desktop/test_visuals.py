@@ -109,7 +109,7 @@ class Visuals(unittest.TestCase):
         self.addCleanup(server.close)
         log = tempfile.TemporaryFile()
         self.addCleanup(log.close)
-        env = dict(os.environ, DISPLAY=server.name)
+        env = dict(os.environ, DISPLAY=server.name, NO_AT_BRIDGE="1")
         proc = subprocess.Popen([binary_path()], env=env, stdin=subprocess.DEVNULL,
                                 stdout=log, stderr=subprocess.STDOUT)
 
