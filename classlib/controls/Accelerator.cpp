@@ -7,13 +7,6 @@ namespace {
 
 char32_t lowerAscii(char32_t c) { return (c >= U'A' && c <= U'Z') ? c + (U'a' - U'A') : c; }
 
-std::size_t utf8Length(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if ((lead & 0xE0) == 0xC0) return 2;
-    if ((lead & 0xF0) == 0xE0) return 3;
-    return 4;
-}
-
 }  // namespace
 
 AcceleratedCaption ParseAccelerator(std::string_view caption) {
@@ -28,7 +21,7 @@ AcceleratedCaption ParseAccelerator(std::string_view caption) {
             }
             // The last marker wins, as it does for the platform's captions.
             const std::size_t len =
-                std::min(utf8Length(static_cast<unsigned char>(caption[i + 1])), caption.size() - i - 1);
+                std::min(Utf8SequenceLength(static_cast<unsigned char>(caption[i + 1])), caption.size() - i - 1);
             out.underlineByte = out.text.size();
             out.underlineLength = len;
             const std::u32string cp = Utf8ToCodePoints(caption.substr(i + 1, len));

@@ -11,49 +11,42 @@ std::string IntToStr(std::int32_t value) {
     return {buffer, end};
 }
 
+std::size_t Utf8SequenceLength(unsigned char lead) {
+    if ((lead & 0xE0) == 0xC0) return 2;
+    if ((lead & 0xF0) == 0xE0) return 3;
+    if ((lead & 0xF8) == 0xF0) return 4;
+    return 1;  // ASCII, or a byte that starts no sequence
+}
+
 std::u32string Utf8ToCodePoints(std::string_view utf8) {
+    // The smallest code point each length may carry; below it the form is
+    // overlong.
+    static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
     std::u32string out;
     std::size_t i = 0;
     while (i < utf8.size()) {
         const auto lead = static_cast<unsigned char>(utf8[i]);
-        int extra = 0;
-        char32_t cp = 0;
-        if (lead < 0x80) {
-            cp = lead;
-        } else if ((lead & 0xE0) == 0xC0) {
-            extra = 1;
-            cp = lead & 0x1Fu;
-        } else if ((lead & 0xF0) == 0xE0) {
-            extra = 2;
-            cp = lead & 0x0Fu;
-        } else if ((lead & 0xF8) == 0xF0) {
-            extra = 3;
-            cp = lead & 0x07u;
-        } else {
-            out.push_back(U'\uFFFD');
+        const std::size_t length = Utf8SequenceLength(lead);
+        if (length == 1) {
+            // ASCII, or a stray byte: one replacement character for it.
+            out.push_back(lead < 0x80 ? char32_t{lead} : U'\uFFFD');
             ++i;
             continue;
         }
-        if (i + static_cast<std::size_t>(extra) >= utf8.size()) {  // cut short at the end
-            out.push_back(U'\uFFFD');
-            break;
-        }
-        bool ok = true;
-        for (int k = 1; k <= extra; ++k) {
-            const auto b = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
-            if ((b & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
+        char32_t cp = lead & (0x7Fu >> length);
+        std::size_t taken = 1;
+        while (taken < length && i + taken < utf8.size()) {
+            const auto b = static_cast<unsigned char>(utf8[i + taken]);
+            if ((b & 0xC0) != 0x80) break;
             cp = (cp << 6) | (b & 0x3Fu);
+            ++taken;
         }
-        if (!ok) {
-            out.push_back(U'\uFFFD');
-            ++i;
-            continue;
-        }
-        out.push_back(cp);
-        i += static_cast<std::size_t>(extra) + 1;
+        // A short sequence is replaced as a whole, and what stopped it is
+        // read afresh.
+        const bool whole = taken == length;
+        const bool valid = whole && cp >= kSmallest[length] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+        out.push_back(valid ? cp : U'\uFFFD');
+        i += taken;
     }
     return out;
 }
@@ -78,6 +71,12 @@ std::string CodePointsToUtf8(std::u32string_view text) {
         }
     }
     return out;
+}
+
+std::string ValidUtf8(std::string_view text) {
+    // Decoding replaces every malformed sequence; encoding what came out
+    // gives the same bytes back where nothing was replaced.
+    return CodePointsToUtf8(Utf8ToCodePoints(text));
 }
 
 }  // namespace classlib

@@ -62,7 +62,9 @@ private:
 }  // namespace
 
 TApplication::TApplication(platform::Backend& backend, std::string title, const platform::Image& icon)
-    : TComponent(nullptr), backend_(backend), title_(std::move(title)), icon_(icon) {}
+    // The title comes from a file name, which may be any bytes; it ends up
+    // in window titles and properties, which must be UTF-8.
+    : TComponent(nullptr), backend_(backend), title_(ValidUtf8(title)), icon_(icon) {}
 
 // The forms go first, with their components and timers, while the backend
 // they use is still there.

@@ -178,7 +178,8 @@ class TitleSource(DesktopCase):
                 self.assertIsNotNone(wm_class)
                 name, cls = wm_class.split(b"\0")[:2]
                 self.assertEqual(name.decode("utf-8"), title, "WM_CLASS res_name")
-                self.assertEqual(cls.decode("utf-8"), title, "WM_CLASS res_class")
+                # FLTK capitalises the class's first letter.
+                self.assertEqual(cls.decode("utf-8").lower(), title.lower(), "WM_CLASS res_class")
                 refuse_timers(app)
                 app.click_control("自動：開始")
                 box = error_box(self, app)

@@ -14,6 +14,8 @@
 #include <FL/Fl_Widget.H>
 #include <FL/fl_draw.H>
 
+#include "classlib/core/SysUtils.h"
+
 namespace classlib::x11 {
 namespace {
 
@@ -24,13 +26,6 @@ int length(std::string_view s) {
 }
 
 double widthOf(std::string_view s) { return s.empty() ? 0.0 : fl_width(s.data(), length(s)); }
-
-std::size_t utf8Length(unsigned char lead) {
-    if (lead >= 0xF0) return 4;
-    if (lead >= 0xE0) return 3;
-    if (lead >= 0xC0) return 2;
-    return 1;
-}
 
 // Breaks the text into lines no wider than `maxWidth` in the current font:
 // at its own line breaks, then at the last space that fits, and inside a
@@ -48,7 +43,7 @@ std::vector<std::string> layoutLines(std::string_view text, double maxWidth) {
         std::string line;
         std::size_t i = 0;
         while (i < paragraph.size()) {
-            const std::size_t n = std::min(utf8Length(static_cast<unsigned char>(paragraph[i])),
+            const std::size_t n = std::min(Utf8SequenceLength(static_cast<unsigned char>(paragraph[i])),
                                            paragraph.size() - i);
             std::string candidate = line;
             candidate.append(paragraph.substr(i, n));
