@@ -158,20 +158,28 @@ public:
     }
 };
 
-TEST_F(EntryFunction, AFailedConstructionLeavesTheReferenceNullAndIsReported) {
+TEST_F(EntryFunction, AFailedConstructionLeavesTheReferenceNull) {
     classlib::TApplication app(backend, "Shingo", MainIcon());
     TBrokenForm* broken = reinterpret_cast<TBrokenForm*>(&app);  // anything but null
-    try {
-        app.CreateForm(broken);
-        FAIL() << "construction should have failed";
-    } catch (const classlib::Exception& error) {
-        app.ShowException(error);
-    }
+    EXPECT_THROW(app.CreateForm(broken), classlib::Exception);
     EXPECT_EQ(broken, nullptr);
     EXPECT_TRUE(app.Components().empty());
     EXPECT_EQ(app.MainForm(), nullptr);
+    EXPECT_FALSE(backend.hasWindow());
+}
+
+// The real entry function, with a window system that will not create the
+// main window: the entry reports the error under the title and returns 0,
+// and the loop never runs.
+TEST_F(EntryFunction, AnErrorDuringStartUpIsReportedAndTheEntryReturnsZero) {
+    classlib::TApplication app(backend, "Shingo", MainIcon());
+    backend.refuseWindows(true);
+    backend.post([] { ADD_FAILURE() << "the event loop ran after a failed start-up"; });
+    EXPECT_EQ(RunShingo(app), 0);
     ASSERT_EQ(backend.messageBoxes.size(), 1u);
-    EXPECT_EQ(backend.messageBoxes[0].text, "Broken.layout:3: unknown property 'Nonsense' of TForm.");
+    EXPECT_EQ(backend.messageBoxes[0].caption, "Shingo");
+    EXPECT_EQ(backend.messageBoxes[0].text, "Error creating window.");
+    EXPECT_EQ(backend.messageBoxes[0].icon, classlib::platform::MessageIcon::Error);
     EXPECT_FALSE(backend.hasWindow());
 }
 

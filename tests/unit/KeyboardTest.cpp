@@ -134,9 +134,12 @@ TEST_F(SignalWindow, OtherLettersAndControlCDoNothing) {
     EXPECT_FALSE(app.Terminated());
 }
 
-TEST_F(SignalWindow, CloseButtonClickAndWindowManagerCloseEndTheProgram) {
+TEST_F(SignalWindow, CloseButtonClickEndsTheProgram) {
+    clickOn(*form->BtnRed);
     clickOn(*form->BitBtn1);
     EXPECT_TRUE(app.Terminated());
+    EXPECT_TRUE(backend.quitRequested());
+    EXPECT_EQ(lamps(), kRedLit);  // closing runs no handler
 }
 
 TEST_F(SignalWindow, WindowManagerCloseRequestEndsTheProgram) {

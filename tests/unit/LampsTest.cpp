@@ -95,16 +95,26 @@ TEST_F(SignalWindow, BluePressedAgainIsNeverSeenDark) {
 }
 
 TEST_F(SignalWindow, ALampIsNeverPaintedWhite) {
-    // The construction's reset came before the first paint.
-    form->Invalidate(Rect{0, 0, 692, 249});
-    backend.paintPending();
-    for (const auto& frame : backend.frames) {
-        for (const auto& op : frame.ops) {
-            if (op.kind == classlib::headless::DrawOp::Kind::Ellipse) {
+    // The construction darkened the lamps before the window ever painted:
+    // the very first frame already shows three dark lamps, and no frame
+    // after it, whatever is pressed, shows a white one.
+    ASSERT_FALSE(firstFrames.empty());
+    std::vector<Rgb> firstFills;
+    for (const auto& op : firstFrames.front().ops)
+        if (op.kind == classlib::headless::DrawOp::Kind::Ellipse) firstFills.push_back(op.fill);
+    EXPECT_EQ(firstFills, (std::vector<Rgb>{{0, 0, 68}, {85, 85, 0}, {102, 0, 0}}));
+    for (const auto* button : {form->BtnRed, form->BtnReset, form->BtnContinue, form->BtnBlue}) clickOn(*button);
+    std::size_t ellipses = 0;
+    for (const auto& frames : {firstFrames, backend.frames}) {
+        for (const auto& frame : frames) {
+            for (const auto& op : frame.ops) {
+                if (op.kind != classlib::headless::DrawOp::Kind::Ellipse) continue;
+                ++ellipses;
                 EXPECT_NE(op.fill, (Rgb{255, 255, 255}));
             }
         }
     }
+    EXPECT_GE(ellipses, 3u + 4u);  // the first frame's three and a lamp for each press at least
 }
 
 TEST_F(SignalWindow, ClicksOnLampsLabelsAndBackgroundDoNothing) {

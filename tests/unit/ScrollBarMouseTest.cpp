@@ -117,17 +117,20 @@ TEST_F(ScrollBarMouse, AnotherButtonDoesNotEndAHeldArrow) {
 TEST_F(ScrollBarMouse, ATrackClickPagesTowardsThePointerAndStopsThere) {
     backend.click(at(ScrollPart::PageLeft));
     EXPECT_EQ(position(), 900);
-    // Held far to the left, the track pages until the thumb reaches the
-    // pointer, then stops.
-    const Point nearLeftEnd{form->ScrollBar1->Left() + 20, form->ScrollBar1->Top() + 12};
-    backend.mouseDown(nearLeftEnd);
+    // Held in the middle of the bar, the track pages left until the thumb
+    // reaches the pointer and stops there, far from the minimum: 900, 800,
+    // 700, 600, then 500, whose thumb (x 168 to 185) covers x 176.
+    const int middle = form->ScrollBar1->Width() / 2;
+    const Point held{form->ScrollBar1->Left() + middle, form->ScrollBar1->Top() + 12};
+    backend.mouseDown(held);
+    EXPECT_EQ(position(), 800);
     backend.advance(5000);
-    EXPECT_TRUE(form->ScrollBar1->PartRect(ScrollPart::Thumb).contains({20, 12}) || position() == 1)
-        << position();
-    const int settled = position();
+    EXPECT_EQ(position(), 500);
+    EXPECT_TRUE(form->ScrollBar1->PartRect(ScrollPart::Thumb).contains({middle, 12}));
     backend.advance(1000);
-    EXPECT_EQ(position(), settled);
-    backend.mouseUp(nearLeftEnd);
+    EXPECT_EQ(position(), 500);
+    backend.mouseUp(held);
+    EXPECT_EQ(form->Label3->Caption(), "500");
 }
 
 TEST_F(ScrollBarMouse, DraggingTheThumbChangesThePositionAtEveryNewPlace) {

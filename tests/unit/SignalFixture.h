@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "app/MainIcon.h"
 #include "classlib/backends/headless/HeadlessBackend.h"
@@ -56,6 +57,10 @@ protected:
         form = Form1;
         form->Show();
         backend.activate();
+        // The window as it first came up, kept for the tests of the first
+        // view; the records start afresh for everything else.
+        firstFrames = backend.frames;
+        firstView = backend.raster();
         backend.invalidations.clear();
         backend.frames.clear();
     }
@@ -71,6 +76,10 @@ protected:
     HeadlessBackend backend;
     classlib::TApplication app;
     TForm1* form = nullptr;
+    // Every frame painted until the window was shown and active, and the
+    // window's pixels then.
+    std::vector<classlib::headless::Frame> firstFrames;
+    classlib::headless::Raster firstView;
 };
 
 }  // namespace shingo::test

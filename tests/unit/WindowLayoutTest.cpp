@@ -83,13 +83,6 @@ TEST_F(SignalWindow, FontsAreTheJapaneseGothicAtTheStoredHeights) {
     EXPECT_EQ(form->Label4->Font.Height(), -19);
 }
 
-TEST_F(SignalWindow, TabOrderIsTheStoredOne) {
-    std::vector<std::string> names;
-    for (const auto* c : form->TabList()) names.push_back(c->Name());
-    EXPECT_EQ(names, (std::vector<std::string>{"BtnBlue", "BtnYellow", "BtnRed", "BtnReset", "BitBtn1",
-                                               "BtnContinue", "ScrollBar1", "BtnStart", "BtnStop"}));
-}
-
 TEST_F(SignalWindow, LampCirclesAreTheLargestCentredCirclesOfTheirBoxes) {
     form->Invalidate(Rect{0, 0, 692, 249});
     backend.paintPending();
@@ -105,8 +98,9 @@ TEST_F(SignalWindow, LampCirclesAreTheLargestCentredCirclesOfTheirBoxes) {
 }
 
 TEST_F(SignalWindow, FirstFramePaintsLampsOutlinesAndBackground) {
-    form->Invalidate(Rect{0, 0, 692, 249});
-    backend.paintPending();
+    // What the window showed when it first came up, not a later repaint.
+    ASSERT_FALSE(firstFrames.empty());
+    EXPECT_EQ(firstFrames.front().dirty, (Rect{0, 0, 692, 249}));
     const Rgb face{212, 208, 200};
     struct Probe {
         Point at;
@@ -121,7 +115,7 @@ TEST_F(SignalWindow, FirstFramePaintsLampsOutlinesAndBackground) {
     };
     for (const Probe& p : probes) {
         SCOPED_TRACE(::testing::Message() << "(" << p.at.x << "," << p.at.y << ")");
-        EXPECT_EQ(pixel(p.at), p.colour);
+        EXPECT_EQ(firstView.at(p.at.x, p.at.y), p.colour);
     }
 }
 

@@ -73,6 +73,7 @@ HeadlessAccessibility& HeadlessBackend::enableAccessibility() {
 
 std::unique_ptr<platform::NativeWindow> HeadlessBackend::createWindow(platform::WindowEvents& events,
                                                                       std::string_view className) {
+    if (refuseWindows_) throw EOutOfResources("Error creating window");
     auto window = std::make_unique<HeadlessWindow>(*this, events, std::string(className));
     windows_.push_back(window.get());
     return window;

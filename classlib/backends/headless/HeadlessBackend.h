@@ -105,6 +105,10 @@ public:
     void advance(std::int64_t ms);
     // From now on the system refuses (or grants again) new timers.
     void refuseTimers(bool refuse) { refuseTimers_ = refuse; }
+    // From now on the system refuses (or grants again) new windows:
+    // createWindow throws EOutOfResources, as a platform does whose window
+    // system will not create one.
+    void refuseWindows(bool refuse) { refuseWindows_ = refuse; }
     [[nodiscard]] std::size_t runningTimers() const { return timers_.size(); }
     // When the next tick of any timer falls due; -1 if none runs.
     [[nodiscard]] std::int64_t nextTickAt() const;
@@ -171,6 +175,7 @@ private:
     platform::ShowState startupShowState_ = platform::ShowState::Normal;
     std::int64_t now_ = 0;
     bool refuseTimers_ = false;
+    bool refuseWindows_ = false;
     std::uint64_t nextTimerId_ = 1;
     std::vector<TimerEntry> timers_;
     std::vector<HeadlessWindow*> windows_;
