@@ -104,15 +104,18 @@ void FormWindow::show(platform::ShowState state) {
             }
             return;
         case platform::ShowState::Maximized:
-            if (main) application_.showButton(false);
             ShowWindow(window_, SW_SHOWMAXIMIZED);
+            // The button after the window, which is active by then: a window
+            // manager under Wine must not offer the focus to the
+            // application window first.
+            if (main) application_.showButton(false);
             return;
         case platform::ShowState::Normal:
-            if (main) application_.showButton(false);
             // SW_SHOW rather than SW_SHOWNORMAL: the system may put the
             // start-up show state in place of a first SW_SHOWNORMAL, and
             // the library has applied that state already.
             ShowWindow(window_, SW_SHOW);
+            if (main) application_.showButton(false);
             return;
     }
 }
