@@ -15,7 +15,7 @@ ASAN_BUILD ?= build-asan
 WIN_TEST_BUILD ?= build-win64-testhooks
 WINE_PREFIX_RUN = /usr/bin/python3 tests/windows/wineprefix.py
 
-.PHONY: deps build run test test-unit test-asan test-desktop test-package deb bench windows clean \
+.PHONY: soak deps build run test test-unit test-asan test-desktop test-package deb bench windows clean \
         windows-test-build test-windows test-windows-unit
 
 deps:
@@ -42,6 +42,14 @@ test-asan: deps
 # The program on a real X server (Xvfb) with a real window manager (openbox).
 test-desktop: build
 	tests/desktop/run.sh $(BUILD)/shingo
+
+# Long runs of the real program on a private X server: random input, then
+# automatic stepping at 1 ms, SOAK_SECONDS each. Bounded: both stop by
+# themselves, then the program must answer, not have grown, and close with
+# status 0.
+SOAK_SECONDS ?= 60
+soak: build
+	SHINGO_SOAK_SECONDS=$(SOAK_SECONDS) tests/desktop/run.sh $(BUILD)/shingo Soak
 
 # The Windows build under Wine, each suite in a fresh prefix of its own
 # that is removed afterwards (tests/windows/wineprefix.py).
