@@ -6,6 +6,8 @@
 #   make test-windows  the Windows build's tests under Wine (part of make test)
 #   make deb    the Debian package, build-deb/shingo_<version>_<arch>.deb
 #   make windows  cross-build build-win32/shingo.exe and build-win64/shingo.exe
+#   make windows-installer  build-win64/shingo-<version>-win64-setup.exe and
+#                           the portable build-win64/shingo-<version>-win64-portable.zip
 
 JOBS ?= $(shell nproc)
 BUILD ?= build
@@ -16,7 +18,7 @@ WIN_TEST_BUILD ?= build-win64-testhooks
 WINE_PREFIX_RUN = /usr/bin/python3 tests/windows/wineprefix.py
 
 .PHONY: soak deps build run test test-unit test-asan test-desktop test-package deb bench windows clean \
-        windows-test-build test-windows test-windows-unit
+        windows-test-build test-windows test-windows-unit windows-installer test-windows-installer
 
 deps:
 	@tools/install-deps.sh
@@ -28,7 +30,7 @@ build: deps
 run: build
 	./$(BUILD)/shingo
 
-test: build test-unit test-asan test-desktop test-windows test-package
+test: build test-unit test-asan test-desktop test-windows test-package test-windows-installer
 
 test-unit: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
@@ -95,6 +97,16 @@ windows:
 	    -DCMAKE_BUILD_TYPE=Release -DSHINGO_X11=OFF -DBUILD_TESTING=OFF -DSHINGO_TEST_HOOKS=OFF && \
 	  cmake --build build-$${arch#*:} -j$(JOBS) --target shingo || exit 1; \
 	done
+
+# The 64-bit program packed for users: an NSIS installer (silent with /S)
+# and a portable .zip holding the .exe alone.
+windows-installer: windows
+	tools/build-windows-installer.sh build-win64
+
+# The installer under Wine in a throw-away prefix: silent install, the
+# shortcut, the Uninstall key, start and close, silent uninstall.
+test-windows-installer: windows-installer
+	timeout 900 /usr/bin/python3 tests/packaging/test_windows_installer.py build-win64
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) build-bench $(WIN_TEST_BUILD) build-deb build-win32 build-win64

@@ -18,8 +18,9 @@ packages=(
   # the Windows build's tests: the cross compilers, GoogleTest's sources to
   # build it for Windows, Wine to run the 64-bit programs, a PE reader
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine wine64 python3-pefile
-  # packaging: the Debian package and the checks of what it installs
-  debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream groff man-db
+  # packaging: the Debian package and the checks of what it installs; the
+  # Windows installer
+  debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream groff man-db nsis
   # accessibility tests: a session bus, the AT-SPI bus launcher and registry,
   # and the client library screen readers use
   dbus dbus-bin at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi
