@@ -80,7 +80,9 @@ void ApplicationWindow::restore() {
     mainHiddenByMinimize_ = false;
     // SW_SHOW keeps the state the main window had: maximised stays so.
     main_->showAfterRestore();
-    SetForegroundWindow(main_->handle());
+    // The activation moves on once the restore has settled: a window
+    // manager (under Wine) hands the focus to this window first.
+    PostMessageW(window_, kActivateMain, 0, 0);
 }
 
 void ApplicationWindow::endSession() {
@@ -116,12 +118,20 @@ LRESULT ApplicationWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
                 PostMessageW(window_, kActivateMain, 0, 0);
             return 0;
         case kActivateMain:
-            if (main_ != nullptr && IsWindowVisible(main_->handle()) && GetActiveWindow() == window_) {
+            if (main_ != nullptr && IsWindowVisible(main_->handle())) {
                 HWND target = IsWindowEnabled(main_->handle()) ? main_->handle()
                                                                : GetLastActivePopup(main_->handle());
-                SetActiveWindow(target != nullptr ? target : main_->handle());
+                if (target == nullptr) target = main_->handle();
+                SetForegroundWindow(target);
+                SetActiveWindow(target);
             }
             return 0;
+        case WM_MOUSEACTIVATE:
+            // Nobody clicks a window of no size; Wine asks this when the X
+            // window manager offers the focus to the application window,
+            // and the answer sends the focus on to the main window.
+            if (main_ != nullptr && IsWindowVisible(main_->handle())) return MA_NOACTIVATE;
+            break;
         case WM_CLOSE:
             // The Close item of the taskbar button's menu.
             if (main_ != nullptr) main_->requestClose();
