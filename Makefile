@@ -18,7 +18,8 @@ WIN_TEST_BUILD ?= build-win64-testhooks
 WINE_PREFIX_RUN = /usr/bin/python3 tests/windows/wineprefix.py
 
 .PHONY: soak deps build run test test-unit test-asan test-desktop test-package deb bench windows clean \
-        windows-test-build test-windows test-windows-unit windows-installer test-windows-installer
+        windows-test-build test-windows test-windows-unit windows-installer test-windows-installer \
+        bench-windows
 
 deps:
 	@tools/install-deps.sh
@@ -84,6 +85,16 @@ bench:
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DSHINGO_BENCH=ON && \
 	cmake --build build-bench -j$(JOBS) && \
 	/usr/bin/python3 bench/run.py --build build-bench --started $$started
+	$(MAKE) bench-windows
+
+# The Windows timer at 1, 2, 5 and 10 ms under Wine, beside a bare loop on a
+# high-resolution waitable timer and the ordinary SetTimer, in the same run;
+# written to docs/benchmarks-windows.md.
+bench-windows: deps
+	cmake -S . -B build-win64-bench -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DSHINGO_BENCH=ON -DSHINGO_X11=OFF
+	cmake --build build-win64-bench -j$(JOBS)
+	/usr/bin/python3 bench/windows/timers.py --build build-win64-bench
 
 # The Windows program, cross-built with Debian's mingw-w64 (the -posix
 # compilers, statically linked) for 32-bit (i686) and 64-bit (x86_64)
@@ -109,4 +120,4 @@ test-windows-installer: windows-installer
 	timeout 900 /usr/bin/python3 tests/packaging/test_windows_installer.py build-win64
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-bench $(WIN_TEST_BUILD) build-deb build-win32 build-win64
+	rm -rf $(BUILD) $(ASAN_BUILD) build-bench $(WIN_TEST_BUILD) build-deb build-win32 build-win64 build-win64-bench

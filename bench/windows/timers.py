@@ -1,0 +1,174 @@
+#!/usr/bin/python3
+"""Timer precision of the Windows build under Wine, beside two floors.
+
+    bench/windows/timers.py [--build build-win64-bench] [--quick]
+
+At 1, 2, 5 and 10 ms, rounds alternate between three paths, each a fresh
+64-bit process under Wine on a private Xvfb with openbox, in a fresh Wine
+prefix (all started and ended here):
+  program   WinTimerPrecision: the real program (RunShingo over the Win32
+            backend) stepping on Timer1, the way bench/TimerPrecision runs
+            it on X11
+  waitable  a bare message loop on a high-resolution waitable timer, the
+            kind of timer the backend uses
+  settimer  the platform's ordinary message timer (SetTimer)
+The figures (steps per second, median and p99 deviation of the intervals
+from the period) are printed beside each other and written to
+docs/benchmarks-windows.md. Nothing passes or fails on an absolute time:
+Wine on a shared two-core machine is not Windows, and the floors measured in
+the same run are the yardstick.
+"""
+
+import argparse
+import datetime
+import importlib.util
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOP = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(TOP, "tests", "windows"))
+sys.path.insert(0, os.path.join(TOP, "tests", "desktop"))
+
+import wineprefix  # noqa: E402
+
+
+def load_x11_bench():
+    """The X11 benchmarks' module, for its tick statistics (the same
+    definitions make the two platforms' figures comparable)."""
+    spec = importlib.util.spec_from_file_location("x11_bench", os.path.join(TOP, "bench", "run.py"))
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+def x_server_class():
+    spec = importlib.util.spec_from_file_location(
+        "windows_suite", os.path.join(TOP, "tests", "windows", "run.py"))
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module.XServer
+
+
+PATHS = [
+    ("program", "shingo (TForm1 on the Win32 backend)"),
+    ("waitable", "floor: bare loop, high-resolution waitable timer"),
+    ("settimer", "floor: SetTimer"),
+]
+
+
+def plan(quick):
+    # (period ms, rounds, ticks per round): a second of ticking per round.
+    rounds = 3 if quick else 10
+    return [(period, rounds, 1000 // period) for period in (1, 2, 5, 10)]
+
+
+def command(build, path, period, ticks):
+    bench = os.path.join(build, "bench")
+    if path == "program":
+        return [os.path.join(bench, "WinTimerPrecision.exe"), str(period), str(ticks)]
+    return [os.path.join(bench, "TimerFloors.exe"), path, str(period), str(ticks)]
+
+
+def measure(build, quick, stats):
+    available = [(p, label) for p, label in PATHS
+                 if os.path.isfile(command(build, p, 1, 1)[0])]
+    missing = [label for p, label in PATHS if (p, label) not in available]
+    if missing:
+        print("timers: not built, so not measured: %s" % ", ".join(missing), file=sys.stderr)
+    results = {}
+    work = tempfile.mkdtemp(prefix="shingo-winbench-")
+    server = x_server_class()(work)
+    try:
+        server.start()
+        with wineprefix.WinePrefix(display=server.display) as prefix:
+            for period, rounds, ticks in plan(quick):
+                entry = results.setdefault(period, {"rounds": rounds, "ticks": ticks})
+                for round_number in range(rounds):
+                    for path, _ in available:
+                        done = subprocess.run(
+                            [wineprefix.WINE] + command(build, path, period, ticks),
+                            env=prefix.env(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, text=True, timeout=120)
+                        if done.returncode != 0:
+                            raise RuntimeError("%s at %d ms ended with status %d: %s"
+                                               % (path, period, done.returncode, done.stderr))
+                        entry.setdefault(path, []).append(
+                            stats.Bench.tick_stats(period, *stats.Bench.parse_ticks(done.stdout)))
+                print("timers: %d ms done" % period, file=sys.stderr, flush=True)
+    finally:
+        server.close()
+        subprocess.run(["rm", "-rf", work], check=False)
+    return results, available
+
+
+def report(results, available, stats):
+    median, percentile, fmt = stats.median, stats.percentile, stats.fmt
+    rows = []
+    summary = {}
+    for period in sorted(results):
+        entry = results[period]
+        ideal = 1000.0 / period
+        for path, label in available:
+            runs = entry[path]
+            rate = median([r["rate"] for r in runs])
+            deviations = [d for r in runs for d in r["deviations"]]
+            p99 = percentile(deviations, 99)
+            rows.append("| %d ms | %s | %d×%d | %s | %s | %s | %s | %s |" % (
+                period, label, entry["rounds"], entry["ticks"], fmt(rate, 1),
+                fmt(100 * rate / ideal, 1), fmt(median(deviations), 3), fmt(p99, 3),
+                fmt(median([r["first_ms"] for r in runs]), 2)))
+            summary[(period, path)] = (rate, p99)
+    table = ("| Period | Path | rounds×ticks | steps/s | % of ideal | median dev (ms) | "
+             "p99 dev (ms) | first tick (ms) |\n|---|---|---|---|---|---|---|---|\n"
+             + "\n".join(rows))
+    return table, summary
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", default=os.path.join(TOP, "build-win64-bench"))
+    parser.add_argument("--quick", action="store_true")
+    parser.add_argument("--out", default=os.path.join(TOP, "docs", "benchmarks-windows.md"))
+    args = parser.parse_args(argv)
+    stats = load_x11_bench()
+    started = time.time()
+    results, available = measure(os.path.abspath(args.build), args.quick, stats)
+    table, summary = report(results, available, stats)
+    took = time.time() - started
+    lines = ["At 1 ms: " + "; ".join(
+        "%s %s steps/s, p99 %s ms" % (path, stats.fmt(summary[(1, path)][0], 1),
+                                      stats.fmt(summary[(1, path)][1], 3))
+        for path, _ in available if (1, path) in summary)]
+    text = (
+        "# Windows timer benchmarks (under Wine)\n\n"
+        "Written by `make bench` (bench/windows/timers.py); do not edit by hand.\n\n"
+        "- Date: %s; the run took %d min %02d s\n"
+        "- Wine %s, 64-bit, on Xvfb with openbox, a fresh prefix; %s cores\n\n"
+        "Rounds alternate between the paths; each round is a fresh process ticking for about "
+        "a second. Rate: median over rounds of (N−1) ÷ (last − first tick). Deviation: "
+        "|interval − period| over all intervals of all rounds. First tick: from just before "
+        "the timer is started to the first tick, median over rounds. Wine is not Windows, "
+        "and the machine is shared: compare the paths with each other, not with the ideal.\n\n"
+        "%s\n\n%s\n" % (
+            datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC"),
+            took // 60, took % 60, wine_version(), os.cpu_count(), table, lines[0]))
+    with open(args.out, "w") as out:
+        out.write(text)
+    print(text)
+    return 0
+
+
+def wine_version():
+    try:
+        return subprocess.run([wineprefix.WINE, "--version"], capture_output=True, text=True,
+                              timeout=30).stdout.strip()
+    except (OSError, subprocess.SubprocessError):
+        return "(unknown)"
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
