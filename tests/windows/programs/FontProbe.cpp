@@ -25,8 +25,7 @@ struct Ink {
 
 // The box around the pixels darker than 100 in every channel, as the
 // desktop tests count ink on the screen.
-Ink InkOf(const std::uint32_t *pixels)
-{
+Ink inkOf(const std::uint32_t* pixels) {
     int left = Width, right = -1, top = Height, bottom = -1;
     for (int y = 0; y < Height; ++y) {
         for (int x = 0; x < Width; ++x) {
@@ -44,8 +43,7 @@ Ink InkOf(const std::uint32_t *pixels)
 
 }  // namespace
 
-int wmain(int argc, wchar_t **argv)
-{
+int wmain(int argc, wchar_t** argv) {
     if (argc != 4) {
         std::fwprintf(stderr, L"usage: fontprobe FACE HEIGHT TEXT\n");
         return 2;
@@ -65,7 +63,7 @@ int wmain(int argc, wchar_t **argv)
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    void *bits = nullptr;
+    void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     HFONT font = CreateFontIndirectW(&request);
     if (dc == nullptr || bitmap == nullptr || font == nullptr) {
@@ -86,7 +84,7 @@ int wmain(int argc, wchar_t **argv)
     GetTextFaceW(dc, LF_FACESIZE, face);
     SIZE zero{};
     GetTextExtentPoint32W(dc, L"0", 1, &zero);
-    const Ink ink = InkOf(static_cast<const std::uint32_t *>(bits));
+    const Ink ink = inkOf(static_cast<const std::uint32_t*>(bits));
     std::printf("face=%ls t=%ld ink=%dx%d\n", face, zero.cy, ink.width, ink.height);
 
     SelectObject(dc, oldFont);

@@ -15,11 +15,10 @@ namespace {
 
 // One argument quoted for CreateProcessW's command line, so that the child's
 // own parsing gives it back unchanged (backslashes before a quote doubled).
-std::wstring Quoted(const wchar_t *argument)
-{
+std::wstring quoted(const wchar_t* argument) {
     std::wstring out = L"\"";
     std::size_t backslashes = 0;
-    for (const wchar_t *p = argument; *p != L'\0'; ++p) {
+    for (const wchar_t* p = argument; *p != L'\0'; ++p) {
         if (*p == L'\\') {
             ++backslashes;
             continue;
@@ -33,31 +32,29 @@ std::wstring Quoted(const wchar_t *argument)
     return out;
 }
 
-int Fail(const wchar_t *what)
-{
+int fail(const wchar_t* what) {
     std::fwprintf(stderr, L"showstate: %ls (error %lu)\n", what, GetLastError());
     return 125;
 }
 
 }  // namespace
 
-int wmain(int argc, wchar_t **argv)
-{
+int wmain(int argc, wchar_t** argv) {
     if (argc < 3) {
         std::fwprintf(stderr, L"usage: showstate SHOW PROGRAM [ARGUMENT...]\n");
         return 125;
     }
-    wchar_t *end = nullptr;
+    wchar_t* end = nullptr;
     const unsigned long show = std::wcstoul(argv[1], &end, 10);
     if (end == argv[1] || *end != L'\0' || show > 11) {
         std::fwprintf(stderr, L"showstate: %ls is not a show state (0..11)\n", argv[1]);
         return 125;
     }
 
-    std::wstring commandLine = Quoted(argv[2]);
+    std::wstring commandLine = quoted(argv[2]);
     for (int i = 3; i < argc; ++i) {
         commandLine += L' ';
-        commandLine += Quoted(argv[i]);
+        commandLine += quoted(argv[i]);
     }
 
     STARTUPINFOW startup{};
@@ -67,7 +64,7 @@ int wmain(int argc, wchar_t **argv)
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(argv[2], commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &process)) {
-        return Fail(L"could not start the program");
+        return fail(L"could not start the program");
     }
     CloseHandle(process.hThread);
     WaitForSingleObject(process.hProcess, INFINITE);
@@ -75,7 +72,7 @@ int wmain(int argc, wchar_t **argv)
     const bool known = GetExitCodeProcess(process.hProcess, &status) != 0;
     CloseHandle(process.hProcess);
     if (!known) {
-        return Fail(L"could not read the program's exit status");
+        return fail(L"could not read the program's exit status");
     }
     return static_cast<int>(status);
 }
