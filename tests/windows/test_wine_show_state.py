@@ -7,6 +7,7 @@ from windesk import WineCase, client_size
 
 SW_SHOWNORMAL = 1
 SW_SHOWMINNOACTIVE = 7
+ICONIC = 3
 
 
 class ShowState(WineCase):
@@ -34,23 +35,24 @@ class ShowState(WineCase):
 
     def test_started_minimised_without_activation(self):
         app = self.launch(ready=False, how=SW_SHOWMINNOACTIVE)
-        window = app.find_window("Form1", timeout=20)
-        app.window = window
-        self.assertTrue(wait_for(lambda: self.x.wm_state(window) == 3, 5),
-                        "WM_STATE is %s, not Iconic" % self.x.wm_state(window))
-        self.assertFalse(self.x.viewable(window), "the window is on screen")
-        self.assertNotEqual(self.x.active_window(), window.id, "the window took the focus")
+        # Only the taskbar button: the application's window, minimised.
+        button = app.taskbar_button(timeout=20)
+        self.assertTrue(wait_for(lambda: self.x.wm_state(button) == ICONIC, 5),
+                        "the taskbar button's window is in WM_STATE %s, not Iconic"
+                        % self.x.wm_state(button))
+        shown = [self.x.title(w) for w in app.windows() if self.x.viewable(w)]
+        self.assertEqual(shown, [], "windows on screen although started minimised")
+        self.assertNotIn(self.x.active_window(), [w.id for w in app.windows()],
+                         "a window of the program took the focus")
         # Without the focus, keys typed now are not the program's: C does
         # not close it.
         self.x.key("c")
         self.assertIsNone(app.wait_exit(1.0), "C reached the program although it never "
                           "took the focus")
-        # Restored by the user, it shows its first view and takes keys.
-        self.x.activate(window)
-        self.assertTrue(wait_for(lambda: self.x.viewable(window), 5), "it did not come back")
-        self.assertTrue(wait_for(lambda: self.x.active_window() == window.id, 5),
-                        "restored, it is not active")
-        app.settle()
+        # Restored from its taskbar button, it shows its first view with
+        # the focus on 青.
+        app.restore_from_taskbar()
+        app.wait_ready(timeout=20)
         self.assertEqual(app.client_size(), client_size(self.t))
         image = app.grab()
         for lamp in LAMPS:

@@ -4,7 +4,7 @@ the wrong behaviour falls well outside them."""
 
 import time
 
-from harness import wait_for
+from harness import READOUT_AREA, wait_for
 from windesk import WineCase
 
 
@@ -87,13 +87,20 @@ class Stepping(WineCase):
 
     def test_stepping_goes_on_while_minimised(self):
         app = self.launch()
+        readout = READOUT_AREA.scaled(self.t)
+        before = app.grab(readout)
         app.click_control("自動：開始")
         t0 = time.monotonic()
+        # The press has been handled once the readout shows the period
+        # (Wine would otherwise handle the minimise request before the
+        # queued click, which no hand is quick enough to do).
+        self.assertTrue(wait_for(lambda: app.grab(readout) != before, 0.5),
+                        "自動：開始 did not show the period")
         self.x.iconify(app.window)
         self.assertTrue(wait_for(lambda: not self.x.viewable(app.window), 2),
                         "the window did not minimise")
         wait_for(lambda: time.monotonic() - t0 > 1.4, 3)
-        self.x.activate(app.window)
+        app.restore_from_taskbar()
         self.assertTrue(wait_for(lambda: self.x.viewable(app.window), 3),
                         "the window did not come back")
         app.settle()

@@ -29,6 +29,8 @@ from harness import CONTROL, LABELS, Rect, scale, wait_for
 # Windows XP one); no default of Wine's or of the X11 build looks like it.
 BUTTON_FACE = (236, 233, 216)
 FACE = "ＭＳ Ｐゴシック"
+# The application title that the program file's name "shingo.exe" gives.
+APPLICATION_TITLE = "shingo"
 PROPORTIONAL = "IPAPGothic"
 FIXED_PITCH = "IPAGothic"
 
@@ -138,6 +140,70 @@ class WineApp(harness.App):
                                  stderr=subprocess.STDOUT, cwd=tempfile.gettempdir())
         return self
 
+    def wait_ready(self, timeout=20.0):
+        """Waits until the main window is on the screen with the keyboard
+        focus, 青 shows the focus and the window has stopped changing. Keys
+        typed before Wine has made the window the foreground one are
+        dropped; the program draws the focus only once it really is."""
+        self.window = self.find_window("Form1", timeout)
+        if not wait_for(lambda: self.x.viewable(self.window), timeout):
+            raise AssertionError("the main window was never mapped")
+        self.ensure_input_focus(timeout)
+        if not wait_for(self.focus_shown, timeout):
+            raise AssertionError("the window is active but 青 never showed the focus")
+        self.settle()
+        return self
+
+    def ensure_input_focus(self, timeout=20.0):
+        """Waits until the server's input focus, which decides where typed
+        keys go, is in the main window. (openbox's _NET_ACTIVE_WINDOW is no
+        help: X reuses window ids, and it can still name an earlier run's
+        window that had the same id.) openbox does not always focus a Wine
+        window that asks for it, a new one or one restored from the taskbar;
+        a person would click it, and a pager's request does the same. Returns
+        whether that was needed."""
+        if wait_for(self.has_input_focus, 5):
+            return False
+        self.x.activate(self.window)
+        if not wait_for(self.has_input_focus, timeout):
+            raise AssertionError("the window never got the keyboard focus")
+        return True
+
+    def has_input_focus(self):
+        focus = self.x.display.get_input_focus().focus
+        current = getattr(focus, "id", focus)
+        while current not in (0, 1, self.x.root.id):
+            if current == self.window.id:
+                return True
+            try:
+                current = self.x.display.create_resource_object("window", current) \
+                    .query_tree().parent.id
+            except Exception:
+                return False
+        return False
+
+    def focus_shown(self):
+        """Whether 青's frame looks unlike 黄's (same size, no focus): the
+        focused button's frame is drawn darker."""
+        blue, yellow = self.control_rect("青"), self.control_rect("黄")
+        image = self.grab()
+
+        def ring(rect):
+            return [image.pixel(rect.left + d, rect.top + rect.height // 2) for d in range(4)] + \
+                   [image.pixel(rect.left + rect.width // 2, rect.top + d) for d in range(4)]
+        return ring(blue) != ring(yellow)
+
+    def taskbar_button(self, timeout=10.0):
+        """The application's own window, which carries its title and icon
+        and stands for it on the taskbar: the one window of the program that
+        a taskbar lists (the main window is owned by it, so Wine marks the
+        main window to be left off the taskbar)."""
+        return self.find_window(APPLICATION_TITLE, timeout)
+
+    def restore_from_taskbar(self):
+        """What a click on the taskbar button asks: activate the application."""
+        self.x.activate(self.taskbar_button())
+
     def program_pids(self):
         return set(context().prefix.processes(self.name)) | {self.proc.pid}
 
@@ -207,5 +273,5 @@ def screenshot(out):
     return 0
 
 
-__all__ = ["BUTTON_FACE", "FACE", "PROPORTIONAL", "FIXED_PITCH", "WineApp", "WineCase", "Rect",
+__all__ = ["APPLICATION_TITLE", "BUTTON_FACE", "FACE", "PROPORTIONAL", "FIXED_PITCH", "WineApp", "WineCase", "Rect",
            "client_size", "configure", "context", "font_height", "screenshot"]
