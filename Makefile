@@ -19,7 +19,7 @@ WINE_PREFIX_RUN = /usr/bin/python3 tests/windows/wineprefix.py
 
 .PHONY: soak deps build run test test-unit test-asan test-desktop test-package deb bench windows clean \
         windows-test-build test-windows test-windows-unit windows-installer test-windows-installer \
-        bench-windows
+        bench-windows test-windows-pe test-windows-desktop screenshot-windows
 
 deps:
 	@tools/install-deps.sh
@@ -61,11 +61,28 @@ windows-test-build: deps
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DSHINGO_TEST_HOOKS=ON -DSHINGO_X11=OFF
 	cmake --build $(WIN_TEST_BUILD) -j$(JOBS)
 
-test-windows: test-windows-unit
+test-windows: test-windows-pe test-windows-unit test-windows-desktop
+
+# Both programs read back with a PE reader (the 32-bit one cannot run here).
+test-windows-pe: windows
+	/usr/bin/python3 tests/windows/check_pe.py --i386 build-win32/shingo.exe --amd64 build-win64/shingo.exe
 
 # The library's unit tests, cross-built, run by ctest through Wine.
 test-windows-unit: windows-test-build
 	$(WINE_PREFIX_RUN) --timeout 1200 -- ctest --test-dir $(WIN_TEST_BUILD) --output-on-failure -j$(JOBS)
+
+# The desktop suite against build-win64/shingo.exe under Wine on a private
+# Xvfb with openbox (tests/windows/run.py); the test build gives the error
+# box's refused timer, the show-state launcher and the font probe.
+WIN_DESKTOP_RUN = /usr/bin/python3 tests/windows/run.py --program build-win64/shingo.exe \
+	--hooks-program $(WIN_TEST_BUILD)/shingo.exe --launcher $(WIN_TEST_BUILD)/showstate.exe
+
+test-windows-desktop: windows windows-test-build
+	timeout --kill-after=30 2400 $(WIN_DESKTOP_RUN)
+
+# docs/screenshot-wine.png: the 64-bit program under Wine, as the suite sees it.
+screenshot-windows: windows windows-test-build
+	$(WIN_DESKTOP_RUN) --screenshot docs/screenshot-wine.png
 
 # The Debian package, built by dpkg-buildpackage from a copy of the source
 # in build-deb/ (the checkout stays clean) and checked with lintian.

@@ -64,7 +64,8 @@ class XServer:
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", SCREEN, "-nolisten", "tcp",
              "-noreset", "+extension", "XTEST"],
-            pass_fds=[write_end], stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+            pass_fds=[write_end], stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+            preexec_fn=wineprefix.die_with_parent)
         os.close(write_end)
         # Xvfb writes the display number once it accepts connections.
         number = b""
@@ -91,7 +92,8 @@ class XServer:
         self.wm = subprocess.Popen(
             ["openbox", "--sm-disable", "--config-file",
              os.path.join(DESKTOP, "openbox-rc.xml")],
-            env=env, stdin=subprocess.DEVNULL, stdout=wm_log, stderr=wm_log)
+            env=env, stdin=subprocess.DEVNULL, stdout=wm_log, stderr=wm_log,
+            preexec_fn=wineprefix.die_with_parent)
         wait_until(self._wm_ready, 15, "openbox did not start")
 
     def _wm_ready(self):
@@ -157,7 +159,8 @@ def main(argv):
 
     # A stop request still ends Wine, openbox and Xvfb (the finally below).
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
-    work = tempfile.mkdtemp(prefix="shingo-windesk-")
+    wineprefix.remove_stale_folders("shingo-windesk-")
+    work = wineprefix.make_owned_folder("shingo-windesk-")
     server = XServer(work)
     prefix = None
     try:

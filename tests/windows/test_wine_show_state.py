@@ -3,7 +3,7 @@
 also passes the program's exit status back."""
 
 from harness import LAMPS, wait_for
-from windesk import WineCase, client_size
+from windesk import WineCase, client_size, input_focus_in
 
 SW_SHOWNORMAL = 1
 SW_SHOWMINNOACTIVE = 7
@@ -42,8 +42,8 @@ class ShowState(WineCase):
                         % self.x.wm_state(button))
         shown = [self.x.title(w) for w in app.windows() if self.x.viewable(w)]
         self.assertEqual(shown, [], "windows on screen although started minimised")
-        self.assertNotIn(self.x.active_window(), [w.id for w in app.windows()],
-                         "a window of the program took the focus")
+        self.assertFalse(any(input_focus_in(self.x, w) for w in app.windows()),
+                         "a window of the program took the keyboard focus")
         # Without the focus, keys typed now are not the program's: C does
         # not close it.
         self.x.key("c")

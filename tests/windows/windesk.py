@@ -112,6 +112,21 @@ def font_height(pixels, t):
     return scale(pixels, t)
 
 
+def input_focus_in(x, window):
+    """Whether the X server's input focus, which decides where typed keys
+    go, is in `window` (or a window inside it)."""
+    focus = x.display.get_input_focus().focus
+    current = getattr(focus, "id", focus)
+    while current not in (0, 1, x.root.id):
+        if current == window.id:
+            return True
+        try:
+            current = x.display.create_resource_object("window", current).query_tree().parent.id
+        except Exception:
+            return False
+    return False
+
+
 class WineApp(harness.App):
     """One run of the Windows program under Wine.
 
@@ -170,17 +185,7 @@ class WineApp(harness.App):
         return True
 
     def has_input_focus(self):
-        focus = self.x.display.get_input_focus().focus
-        current = getattr(focus, "id", focus)
-        while current not in (0, 1, self.x.root.id):
-            if current == self.window.id:
-                return True
-            try:
-                current = self.x.display.create_resource_object("window", current) \
-                    .query_tree().parent.id
-            except Exception:
-                return False
-        return False
+        return input_focus_in(self.x, self.window)
 
     def focus_shown(self):
         """Whether 青's frame looks unlike 黄's (same size, no focus): the
@@ -274,4 +279,4 @@ def screenshot(out):
 
 
 __all__ = ["APPLICATION_TITLE", "BUTTON_FACE", "FACE", "PROPORTIONAL", "FIXED_PITCH", "WineApp", "WineCase", "Rect",
-           "client_size", "configure", "context", "font_height", "screenshot"]
+           "client_size", "configure", "context", "font_height", "input_focus_in", "screenshot"]

@@ -30,6 +30,7 @@ Why each setting is there:
 """
 
 import argparse
+import ctypes
 import os
 import shutil
 import signal
@@ -77,6 +78,46 @@ def multi_sz(strings):
 
 class WineError(RuntimeError):
     pass
+
+
+def die_with_parent():
+    """For subprocess's preexec_fn: the child is killed when the process
+    that started it ends, however it ends (even by SIGKILL, when no
+    clean-up code of ours runs). Without the server, every Wine process of
+    the prefix ends too, so nothing of a killed run lingers."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
+OWNER = "owner.pid"
+
+
+def make_owned_folder(prefix):
+    """A new temporary folder that names the process it belongs to, so that
+    a later run can remove it if that process was killed before it could."""
+    root = tempfile.mkdtemp(prefix=prefix)
+    with open(os.path.join(root, OWNER), "w") as out:
+        out.write("%d\n" % os.getpid())
+    return root
+
+
+def remove_stale_folders(prefix, min_age=60):
+    """Removes the temporary folders of earlier runs whose process is gone
+    (killed, so that its own clean-up never ran)."""
+    base = tempfile.gettempdir()
+    for name in os.listdir(base):
+        path = os.path.join(base, name)
+        if not name.startswith(prefix) or not os.path.isdir(path):
+            continue
+        try:
+            if time.time() - os.stat(path).st_mtime < min_age:
+                continue
+            with open(os.path.join(path, OWNER)) as f:
+                pid = int(f.read().strip())
+        except (OSError, ValueError):
+            continue
+        if not os.path.exists("/proc/%d" % pid):
+            shutil.rmtree(path, ignore_errors=True)
 
 
 class WinePrefix:
@@ -131,7 +172,8 @@ class WinePrefix:
         return False
 
     def create(self):
-        self.root = tempfile.mkdtemp(prefix="shingo-wine-")
+        remove_stale_folders("shingo-wine-")
+        self.root = make_owned_folder("shingo-wine-")
         self.path = os.path.join(self.root, "prefix")
         os.makedirs(os.path.join(self.root, "home"))
         os.mkdir(os.path.join(self.root, "tmp"), 0o700)
@@ -142,7 +184,8 @@ class WinePrefix:
             self.server = subprocess.Popen(
                 [WINESERVER, "--foreground", "--persistent"], env=self.env(),
                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                stderr=subprocess.DEVNULL, start_new_session=True)
+                stderr=subprocess.DEVNULL, start_new_session=True,
+                preexec_fn=die_with_parent)
             self._wait_for_server()
             self.run_quiet(["wineboot", "--init"], BOOT_TIMEOUT)
             self.import_registry(REGISTRY.format(
