@@ -7,7 +7,7 @@ namespace {
 constexpr const char* kLit = "点灯";
 constexpr const char* kDark = "消灯";
 
-void DescribeLamp(TShape& lamp, const char* name, classlib::TColor lit, classlib::TColor dark) {
+void DescribeLamp(classlib::TShape& lamp, const char* name, classlib::TColor lit, classlib::TColor dark) {
     // Named as the buttons that light them are captioned.
     lamp.SetAccessibleName(name);
     lamp.DescribeFill(lit, kLit);

@@ -13,17 +13,19 @@
 #include "classlib/forms/Form.h"
 #include "classlib/nonvisual/Timer.h"
 
-using classlib::TBitBtn;
-using classlib::TButton;
-using classlib::TComponent;
-using classlib::TLabel;
-using classlib::TObject;
-using classlib::TScrollBar;
-using classlib::TShape;
-using classlib::TTimer;
-
 class TForm1 : public classlib::TForm {
 public:
+    // The class library's names as the window uses them, inside the class
+    // so that they reach no file that merely includes this header.
+    using TBitBtn = classlib::TBitBtn;
+    using TButton = classlib::TButton;
+    using TComponent = classlib::TComponent;
+    using TLabel = classlib::TLabel;
+    using TObject = classlib::TObject;
+    using TScrollBar = classlib::TScrollBar;
+    using TShape = classlib::TShape;
+    using TTimer = classlib::TTimer;
+
     // Components, created by the layout and owned by the window.
     TShape* Shape1 = nullptr;
     TShape* Shape2 = nullptr;
