@@ -90,6 +90,9 @@ int main(int argc, char** argv) {
         if (++settleTicks < 15) return;
         Form1->ScrollBar1->SetPosition(period);
         Form1->Timer1->SetOnTimer([&](TObject* Sender) {
+            // A tick already queued when the quit message was posted still
+            // comes; it is not part of the measurement.
+            if (static_cast<long>(stamps.size()) == ticks) return;
             stamps.push_back(nowNs());
             Form1->Timer1Timer(Sender);
             if (static_cast<long>(stamps.size()) == ticks) Application.Terminate();
