@@ -36,21 +36,22 @@ sys.path.insert(0, os.path.join(TOP, "tests", "desktop"))
 import wineprefix  # noqa: E402
 
 
-def load_x11_bench():
-    """The X11 benchmarks' module, for its tick statistics (the same
-    definitions make the two platforms' figures comparable)."""
-    spec = importlib.util.spec_from_file_location("x11_bench", os.path.join(TOP, "bench", "run.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+def load_module(name, *path):
+    """Loads a script of the project's (not on sys.path) as a module."""
+    module_spec = importlib.util.spec_from_file_location(name, os.path.join(TOP, *path))
+    module = importlib.util.module_from_spec(module_spec)
+    module_spec.loader.exec_module(module)
     return module
 
 
+def load_x11_bench():
+    """The X11 benchmarks' module, for its tick statistics (the same
+    definitions make the two platforms' figures comparable)."""
+    return load_module("x11_bench", "bench", "run.py")
+
+
 def x_server_class():
-    spec = importlib.util.spec_from_file_location(
-        "windows_suite", os.path.join(TOP, "tests", "windows", "run.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module.XServer
+    return load_module("windows_suite", "tests", "windows", "run.py").XServer
 
 
 PATHS = [
