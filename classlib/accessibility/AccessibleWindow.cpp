@@ -50,6 +50,19 @@ void Differences(ControlNode& node, const Snapshot& before, const Snapshot& now,
 
 }  // namespace
 
+void PublishForms(TApplication& application) {
+    application.SetFormAccessibility([](TCustomForm& form, platform::AccessibilityPublisher& publisher,
+                                        platform::NativeWindow& window) -> std::unique_ptr<TFormAccessibility> {
+        auto model = std::make_unique<AccessibleWindow>(form, publisher);
+        publisher.windowAdded(model->Root(), window);
+        return model;
+    });
+}
+
+AccessibleWindow* AccessibleWindow::Of(const TCustomForm& form) {
+    return dynamic_cast<AccessibleWindow*>(form.Accessible());
+}
+
 AccessibleWindow::AccessibleWindow(TCustomForm& form, platform::AccessibilityPublisher& publisher)
     : form_(form), publisher_(publisher) {
     // What the window looks like now is the starting point, told to nobody:
@@ -122,7 +135,7 @@ void AccessibleWindow::Publish() {
 void AccessibleWindow::AfterUserAction(std::exception_ptr failure) {
     Publish();
     if (!failure) return;
-    TApplication* app = form_.FindApplication();
+    auto* app = dynamic_cast<TApplication*>(form_.FindApplication());
     if (app == nullptr) return;
     // The report's message box has a loop of its own; opened from here it
     // would keep the screen reader that asked for the action waiting for

@@ -1,6 +1,7 @@
 #pragma once
 // The accessible model of one form: a node for the window and one for each
-// of its controls, read live from the components, and the changes that a
+// of its controls, read live from the components through what each control
+// says of itself (TControl's Accessible... members), and the changes that a
 // publisher (the backend's bridge to AT-SPI or UI Automation) is told of.
 //
 // Components only say "something about me changed" (TControl::
@@ -17,9 +18,11 @@
 #include <vector>
 
 #include "classlib/core/SysUtils.h"
+#include "classlib/forms/FormAccessibility.h"
 #include "classlib/platform/Accessibility.h"
 
 namespace classlib {
+class TApplication;
 class TControl;
 class TCustomForm;
 }  // namespace classlib
@@ -28,10 +31,17 @@ namespace classlib::accessibility {
 
 class ControlNode;
 
-class AccessibleWindow {
+// Gives every form that `application` creates from now on an accessible
+// model, published through the backend's publisher where it has one.
+void PublishForms(TApplication& application);
+
+class AccessibleWindow final : public TFormAccessibility {
 public:
     AccessibleWindow(TCustomForm& form, platform::AccessibilityPublisher& publisher);
-    ~AccessibleWindow();
+    ~AccessibleWindow() override;
+
+    // The model that PublishForms gave `form`, or null.
+    [[nodiscard]] static AccessibleWindow* Of(const TCustomForm& form);
     AccessibleWindow(const AccessibleWindow&) = delete;
     AccessibleWindow& operator=(const AccessibleWindow&) = delete;
 
@@ -45,12 +55,12 @@ public:
     // Something about `control` may have changed; it is compared at the
     // next Publish. A change of the window itself touches every control
     // (whether they are showing, for one).
-    void Changed(TControl& control);
+    void Changed(TControl& control) override;
     // The control leaves the form: its node goes, and the publisher is told.
-    void Removed(TControl& control);
+    void Removed(TControl& control) override;
     // Compares every changed node with what was last published and tells
     // the publisher the differences.
-    void Publish();
+    void Publish() override;
 
     // Runs `action` as the user's input would run, then publishes. An
     // Exception it throws is reported through the application's error

@@ -1,6 +1,6 @@
 #include "classlib/controls/BitBtn.h"
 
-#include "classlib/forms/Form.h"
+#include "classlib/controls/ControlParent.h"
 #include "classlib/resources/BitmapResources.h"
 
 namespace classlib {
@@ -23,7 +23,7 @@ void TBitBtn::SetKind(TBitBtnKind kind) {
 
 void TBitBtn::Click() {
     // A close button may end the program: take what we need before OnClick.
-    TCustomForm* form = Parent();
+    TControlParent* form = Parent();
     TButton::Click();
     if (kind_ == TBitBtnKind::bkClose && form != nullptr) form->Close();
 }

@@ -126,4 +126,29 @@ void TButton::PaintContent(TCanvas& canvas, bool pressed) {
     PaintCaption(canvas, {x, y}, Caption());
 }
 
+platform::AccessibleRole TButton::AccessibilityRole() const { return platform::AccessibleRole::PushButton; }
+
+// The marker is drawn as an underline, so it is no part of the name.
+std::string TButton::AccessibleCaption() const { return ParseAccelerator(Caption()).text; }
+
+std::vector<platform::AccessibleAction> TButton::AccessibleActions() const {
+    const AcceleratedCaption caption = ParseAccelerator(Caption());
+    std::string key;
+    if (caption.underlineByte != std::string::npos)
+        key = caption.text.substr(caption.underlineByte, caption.underlineLength);
+    for (char& c : key) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return {{"click", key}};
+}
+
+bool TButton::DoAccessibleAction(std::size_t index) {
+    if (index != 0 || !Visible() || !Enabled()) return false;
+    // The same Click() that a mouse click, Space, Enter or the accelerator
+    // ends in: OnClick, or for a close button the form's close operation.
+    // The focus stays where it is, as it does for the accelerator.
+    Click();
+    return true;
+}
+
 }  // namespace classlib

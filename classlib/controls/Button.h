@@ -34,6 +34,13 @@ public:
 
     void Paint(TCanvas& canvas) override;
 
+    // A push button, named by its caption without the accelerator marker,
+    // with one action: the click, on the accelerator's key.
+    [[nodiscard]] platform::AccessibleRole AccessibilityRole() const override;
+    [[nodiscard]] std::string AccessibleCaption() const override;
+    [[nodiscard]] std::vector<platform::AccessibleAction> AccessibleActions() const override;
+    bool DoAccessibleAction(std::size_t index) override;
+
 protected:
     // Draws what sits on the face (the caption), shifted when pressed.
     virtual void PaintContent(TCanvas& canvas, bool pressed);

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "classlib/forms/Form.h"
+#include "classlib/controls/ControlParent.h"
 
 namespace classlib {
 
@@ -26,7 +26,7 @@ TControl::~TControl() {
     if (parent_ != nullptr) parent_->RemoveControl(this);
 }
 
-void TControl::SetParent(TCustomForm* parent) {
+void TControl::SetParent(TControlParent* parent) {
     if (parent == parent_) return;
     if (parent_ != nullptr) {
         Invalidate();
@@ -93,10 +93,30 @@ void TControl::SetLabelledBy(TControl* label) {
 void TControl::AccessibleChanged() {
     if (parent_ != nullptr) {
         parent_->AccessibleChanged(*this);
-    } else if (auto* form = dynamic_cast<TCustomForm*>(this)) {
-        form->AccessibleChanged(*this);
+    } else if (auto* surface = dynamic_cast<TControlParent*>(this)) {
+        surface->AccessibleChanged(*this);
     }
 }
+
+platform::AccessibleRole TControl::AccessibilityRole() const { return platform::AccessibleRole::Label; }
+std::string TControl::AccessibleCaption() const { return caption_; }
+std::string TControl::AccessibleDescription() const { return {}; }
+
+platform::AccessibleStates TControl::AccessibilityStates() const {
+    platform::AccessibleStates states;
+    states.visible = visible_;
+    states.enabled = enabled_;
+    return states;
+}
+
+Rect TControl::AccessibleBounds() const { return bounds_; }
+std::optional<Rect> TControl::AccessibleImageBounds() const { return std::nullopt; }
+std::optional<std::string> TControl::AccessibleText() const { return std::nullopt; }
+std::vector<platform::AccessibleAction> TControl::AccessibleActions() const { return {}; }
+bool TControl::DoAccessibleAction(std::size_t) { return false; }
+std::optional<platform::AccessibleRange> TControl::AccessibleValue() const { return std::nullopt; }
+bool TControl::SetAccessibleValue(double) { return false; }
+bool TControl::GrabAccessibleFocus() { return false; }
 
 void TControl::CaptionChanged() { Invalidate(); }
 

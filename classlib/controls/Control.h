@@ -3,26 +3,30 @@
 // windowless: it draws on the form's own surface, beneath every windowed
 // control, and takes no focus (TShape, TLabel). TWinControl adds the focus.
 
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "classlib/core/Classes.h"
 #include "classlib/graphics/Canvas.h"
 #include "classlib/graphics/Font.h"
+#include "classlib/platform/Accessibility.h"
 #include "classlib/platform/Backend.h"
 
 namespace classlib {
 
-class TCustomForm;
+class TControlParent;
 
 class TControl : public TComponent {
 public:
     explicit TControl(TComponent* owner);
     ~TControl() override;
 
-    // The form the control sits on. Controls live on a form's surface
-    // directly; the library has no nested containers.
-    [[nodiscard]] TCustomForm* Parent() const { return parent_; }
-    virtual void SetParent(TCustomForm* parent);
+    // The surface (a form) the control sits on. Controls live on a form's
+    // surface directly; the library has no nested containers.
+    [[nodiscard]] TControlParent* Parent() const { return parent_; }
+    virtual void SetParent(TControlParent* parent);
 
     [[nodiscard]] int Left() const { return bounds_.left; }
     [[nodiscard]] int Top() const { return bounds_.top; }
@@ -93,6 +97,37 @@ public:
     [[nodiscard]] TControl* LabelledBy() const { return labelledBy_; }
     void SetLabelledBy(TControl* label);
 
+    // How assistive technology sees the control, as each class describes
+    // itself (a toolkit's widgets do the same): what it is, what it shows,
+    // what state it is in and what it can do. classlib/accessibility turns
+    // these into the platform's nodes and events without knowing any
+    // control class. The base is a piece of static text.
+    [[nodiscard]] virtual platform::AccessibleRole AccessibilityRole() const;
+    // The caption as the control shows it, which names the control (or the
+    // control it labels) when the program gave no name.
+    [[nodiscard]] virtual std::string AccessibleCaption() const;
+    // Words that go with the name: for a picture, what it shows now.
+    [[nodiscard]] virtual std::string AccessibleDescription() const;
+    // The control's own states; the accessible model adds what depends on
+    // its window (enabled with it, showing on it).
+    [[nodiscard]] virtual platform::AccessibleStates AccessibilityStates() const;
+    // Where the control is, in its form's client coordinates.
+    [[nodiscard]] virtual Rect AccessibleBounds() const;
+    // Where a picture's picture is drawn, in client coordinates.
+    [[nodiscard]] virtual std::optional<Rect> AccessibleImageBounds() const;
+    // Text of the control's own, for those that show text (a label).
+    [[nodiscard]] virtual std::optional<std::string> AccessibleText() const;
+    [[nodiscard]] virtual std::vector<platform::AccessibleAction> AccessibleActions() const;
+    // Performs an action as the user's input would; false for an index out
+    // of range or a control that cannot act now.
+    virtual bool DoAccessibleAction(std::size_t index);
+    // The value and its range, for controls that have one (a scroll bar).
+    [[nodiscard]] virtual std::optional<platform::AccessibleRange> AccessibleValue() const;
+    // Moves the value as the user's own move would; false if refused.
+    virtual bool SetAccessibleValue(double value);
+    // Takes the keyboard focus as a click would; false if it cannot.
+    virtual bool GrabAccessibleFocus();
+
     // The layout has been applied in full.
     virtual void Loaded();
     [[nodiscard]] bool Loading() const { return loading_; }
@@ -107,8 +142,8 @@ protected:
     virtual void ColorChanged();
 
 private:
-    friend class TCustomForm;
-    TCustomForm* parent_ = nullptr;
+    friend class TControlParent;
+    TControlParent* parent_ = nullptr;
     TControl* labelledBy_ = nullptr;  // cleared by the form when the label goes
     std::string accessibleName_;
     Rect bounds_{};

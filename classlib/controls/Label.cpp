@@ -83,4 +83,7 @@ void TLabel::Paint(TCanvas& canvas) {
     DrawAcceleratedText(canvas, Backend(), {0, 0}, Shown());
 }
 
+std::string TLabel::AccessibleCaption() const { return DisplayText(); }
+std::optional<std::string> TLabel::AccessibleText() const { return DisplayText(); }
+
 }  // namespace classlib

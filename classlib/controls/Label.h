@@ -24,6 +24,10 @@ public:
     void Paint(TCanvas& canvas) override;
     void Loaded() override;
 
+    // Static text, read as it is drawn.
+    [[nodiscard]] std::string AccessibleCaption() const override;
+    [[nodiscard]] std::optional<std::string> AccessibleText() const override;
+
 protected:
     void CaptionChanged() override;
     void FontChanged() override;

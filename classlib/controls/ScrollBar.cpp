@@ -1,10 +1,12 @@
 #include "classlib/controls/ScrollBar.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "classlib/controls/Button.h"
+#include "classlib/core/ApplicationServices.h"
 #include "classlib/core/SysUtils.h"
-#include "classlib/forms/Application.h"
 
 namespace classlib {
 namespace {
@@ -152,7 +154,7 @@ void TScrollBar::RepeatHeldPart() {
 void TScrollBar::StartRepeat() {
     repeat_.reset();
     repeatTicks_ = 0;
-    TApplication* app = FindApplication();
+    TApplicationServices* app = FindApplication();
     if (app == nullptr) return;
     // One timer at the repeat period; the first ticks only wait out the
     // initial delay. If the system refuses a timer, the held button simply
@@ -261,6 +263,24 @@ void TScrollBar::Paint(TCanvas& canvas) {
     } else {
         canvas.FillRect({ArrowSize(), 0, Width() - ArrowSize(), Height()}, kTrackColour);
     }
+}
+
+platform::AccessibleRole TScrollBar::AccessibilityRole() const { return platform::AccessibleRole::ScrollBar; }
+
+std::optional<platform::AccessibleRange> TScrollBar::AccessibleValue() const {
+    return platform::AccessibleRange{static_cast<double>(position_), static_cast<double>(min_),
+                                     static_cast<double>(max_), static_cast<double>(smallChange_)};
+}
+
+bool TScrollBar::SetAccessibleValue(double value) {
+    if (!std::isfinite(value) || !Enabled()) return false;
+    // Positions are whole numbers; the request is clamped to the range as a
+    // dragged thumb's is, and goes the way a dragged thumb goes, so OnChange
+    // runs exactly when the user's move would run it.
+    const double limited = std::clamp(std::round(value), static_cast<double>(std::numeric_limits<int>::min()),
+                                      static_cast<double>(std::numeric_limits<int>::max()));
+    Scroll(TScrollCode::scPosition, static_cast<int>(limited));
+    return true;
 }
 
 }  // namespace classlib

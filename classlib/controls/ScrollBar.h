@@ -48,6 +48,11 @@ public:
 
     TNotifyEvent OnChange;
 
+    // A scroll bar whose value is the position, moved a line at a time.
+    [[nodiscard]] platform::AccessibleRole AccessibilityRole() const override;
+    [[nodiscard]] std::optional<platform::AccessibleRange> AccessibleValue() const override;
+    bool SetAccessibleValue(double value) override;
+
     // Geometry, in the bar's own coordinates.
     [[nodiscard]] ScrollPart PartAt(Point where) const;
     [[nodiscard]] Rect PartRect(ScrollPart part) const;

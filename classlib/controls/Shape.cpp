@@ -78,4 +78,8 @@ void TShape::Paint(TCanvas& canvas) {
     }
 }
 
+platform::AccessibleRole TShape::AccessibilityRole() const { return platform::AccessibleRole::Image; }
+std::string TShape::AccessibleDescription() const { return FillDescription(); }
+std::optional<Rect> TShape::AccessibleImageBounds() const { return ShapeRect().offset(Left(), Top()); }
+
 }  // namespace classlib

@@ -35,6 +35,11 @@ public:
     void DescribeFill(TColor colour, const std::string& words);
     [[nodiscard]] std::string FillDescription() const;
 
+    // A picture, described by the words of its fill.
+    [[nodiscard]] platform::AccessibleRole AccessibilityRole() const override;
+    [[nodiscard]] std::string AccessibleDescription() const override;
+    [[nodiscard]] std::optional<Rect> AccessibleImageBounds() const override;
+
 private:
     TShapeType shape_ = TShapeType::stRectangle;
     std::vector<std::pair<TColor, std::string>> fillWords_;

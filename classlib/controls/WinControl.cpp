@@ -1,6 +1,6 @@
 #include "classlib/controls/WinControl.h"
 
-#include "classlib/forms/Form.h"
+#include "classlib/controls/ControlParent.h"
 
 namespace classlib {
 
@@ -26,5 +26,18 @@ bool TWinControl::KeyDown(const platform::KeyEvent&) { return false; }
 bool TWinControl::KeyUp(const platform::KeyEvent&) { return false; }
 
 void TWinControl::FocusChanged(bool) { Invalidate(); }
+
+platform::AccessibleStates TWinControl::AccessibilityStates() const {
+    platform::AccessibleStates states = TControl::AccessibilityStates();
+    states.focusable = CanFocus();
+    states.focused = ShowsFocus();
+    return states;
+}
+
+bool TWinControl::GrabAccessibleFocus() {
+    if (!CanFocus()) return false;
+    SetFocus();
+    return true;
+}
 
 }  // namespace classlib

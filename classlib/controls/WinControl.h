@@ -34,6 +34,10 @@ public:
     // The focus arrived or left.
     virtual void FocusChanged(bool focused);
 
+    // Focusable, and focused as the screen shows it: in the active window.
+    [[nodiscard]] platform::AccessibleStates AccessibilityStates() const override;
+    bool GrabAccessibleFocus() override;
+
 private:
     bool tabStop_ = true;
 };

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "classlib/forms/Application.h"
+#include "classlib/core/ApplicationServices.h"
 
 namespace classlib {
 
@@ -32,14 +32,14 @@ TComponent* TComponent::FindComponent(const std::string& name) const {
     return nullptr;
 }
 
-TApplication* TComponent::FindApplication() {
+TApplicationServices* TComponent::FindApplication() {
     for (TComponent* c = this; c != nullptr; c = c->Owner())
-        if (auto* app = dynamic_cast<TApplication*>(c)) return app;
+        if (auto* app = dynamic_cast<TApplicationServices*>(c)) return app;
     return nullptr;
 }
 
 platform::Backend& TComponent::Backend() {
-    TApplication* app = FindApplication();
+    TApplicationServices* app = FindApplication();
     if (app == nullptr) throw std::logic_error("component '" + name_ + "' has no application");
     return app->PlatformBackend();
 }

@@ -12,7 +12,7 @@ namespace classlib {
 namespace platform {
 class Backend;
 }
-class TApplication;
+class TApplicationServices;
 
 class TObject {
 public:
@@ -41,7 +41,7 @@ public:
     [[nodiscard]] TComponent* FindComponent(const std::string& name) const;
 
     // The application at the root of the ownership chain, or null.
-    [[nodiscard]] TApplication* FindApplication();
+    [[nodiscard]] TApplicationServices* FindApplication();
     // The backend of that application; throws when the component has none.
     [[nodiscard]] platform::Backend& Backend();
 

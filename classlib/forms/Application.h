@@ -9,23 +9,25 @@
 #include <string>
 #include <string_view>
 
+#include "classlib/core/ApplicationServices.h"
 #include "classlib/core/Classes.h"
 #include "classlib/core/SysUtils.h"
+#include "classlib/forms/FormAccessibility.h"
 #include "classlib/platform/Backend.h"
 
 namespace classlib {
 
 class TCustomForm;
 
-class TApplication : public TComponent {
+class TApplication : public TComponent, public TApplicationServices {
 public:
     TApplication(platform::Backend& backend, std::string title, const platform::Image& icon);
     ~TApplication() override;
 
     [[nodiscard]] const std::string& Title() const { return title_; }
-    [[nodiscard]] const platform::Image& Icon() const { return icon_; }
+    [[nodiscard]] const platform::Image& Icon() const override { return icon_; }
     [[nodiscard]] TCustomForm* MainForm() const { return mainForm_; }
-    [[nodiscard]] platform::Backend& PlatformBackend() const { return backend_; }
+    [[nodiscard]] platform::Backend& PlatformBackend() const override { return backend_; }
     [[nodiscard]] bool Terminated() const { return terminated_; }
 
     // Runs the initialisation hook; there is none, so nothing changes.
@@ -59,10 +61,17 @@ public:
     // error from any source of events - input, painting, a timer, a
     // control's own repeat timer - is reported and the program goes on.
     // Components reach the platform's windows and timers only through these.
-    [[nodiscard]] std::unique_ptr<platform::NativeWindow> CreateNativeWindow(platform::WindowEvents& events);
+    [[nodiscard]] std::unique_ptr<platform::NativeWindow> CreateNativeWindow(
+        platform::WindowEvents& events) override;
     // Null when the system refuses a timer.
     [[nodiscard]] std::unique_ptr<platform::SystemTimer> StartSystemTimer(std::uint32_t intervalMs,
-                                                                          std::function<void()> tick);
+                                                                          std::function<void()> tick) override;
+
+    // How each form's window gets its accessible model, once the backend
+    // publishes one. The accessibility layer, above this one, installs it;
+    // without it the forms publish nothing.
+    void SetFormAccessibility(TFormAccessibilityFactory factory) { formAccessibility_ = std::move(factory); }
+    [[nodiscard]] const TFormAccessibilityFactory& FormAccessibility() const { return formAccessibility_; }
 
     // Runs `action`, reporting any Exception it throws; the caller goes on.
     // What the handler leaves is published to assistive technology when it
@@ -90,6 +99,7 @@ private:
     const platform::Image& icon_;
     TCustomForm* mainForm_ = nullptr;
     bool terminated_ = false;
+    TFormAccessibilityFactory formAccessibility_;
 };
 
 // The title for a program file: its name without folders ("/" and "\\" both

@@ -2,13 +2,12 @@
 
 #include <algorithm>
 
-#include "classlib/accessibility/AccessibleWindow.h"
 #include "classlib/forms/Application.h"
 #include "classlib/platform/Accessibility.h"
 
 namespace classlib {
 
-TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner) {
+TCustomForm::TCustomForm(TComponent* owner) : TControlParent(owner) {
     SetVisible(false);  // created hidden; the application shows it
     Font.SetHeight(-11);
 }
@@ -36,52 +35,9 @@ void TCustomForm::SetClientHeight(int height) {
     AccessibleChanged(*this);
 }
 
-void TCustomForm::InsertControl(TControl* control) {
-    controls_.push_back(control);
-    if (auto* win = dynamic_cast<TWinControl*>(control)) tabList_.push_back(win);
-}
-
-void TCustomForm::RemoveControl(TControl* control) {
-    if (accessible_ != nullptr) accessible_->Removed(*control);
-    // Called from ~TControl, when the object is no longer a TWinControl: a
-    // dynamic_cast would find nothing and leave the focus pointing at a
-    // destroyed control, so the lists are searched by address.
-    const auto isControl = [control](const TWinControl* win) { return win == control; };
-    std::erase(controls_, control);
-    for (TControl* other : controls_) {
-        if (other->labelledBy_ == control) other->labelledBy_ = nullptr;
-    }
-    std::erase_if(tabList_, isControl);
-    if (isControl(activeControl_)) activeControl_ = nullptr;
-    if (captured_ == control) captured_ = nullptr;
-}
-
-int TCustomForm::TabOrderOf(const TWinControl* control) const {
-    auto it = std::find(tabList_.begin(), tabList_.end(), control);
-    return it == tabList_.end() ? -1 : static_cast<int>(it - tabList_.begin());
-}
-
-void TCustomForm::MoveInTabOrder(TWinControl* control, int order) {
-    auto it = std::find(tabList_.begin(), tabList_.end(), control);
-    if (it == tabList_.end()) return;
-    tabList_.erase(it);
-    const auto index = static_cast<std::size_t>(std::clamp(order, 0, static_cast<int>(tabList_.size())));
-    tabList_.insert(tabList_.begin() + static_cast<std::ptrdiff_t>(index), control);
-}
-
-void TCustomForm::FocusControl(TWinControl* control) {
-    if (control == activeControl_) return;
-    if (control != nullptr && !control->CanFocus()) return;
-    TWinControl* previous = activeControl_;
-    activeControl_ = control;
-    if (previous != nullptr) {
-        previous->FocusChanged(false);
-        AccessibleChanged(*previous);
-    }
-    if (activeControl_ != nullptr) {
-        activeControl_->FocusChanged(true);
-        AccessibleChanged(*activeControl_);
-    }
+void TCustomForm::ControlLeaving(TControl& control) {
+    if (accessible_ != nullptr) accessible_->Removed(control);
+    if (captured_ == &control) captured_ = nullptr;
 }
 
 void TCustomForm::AccessibleChanged(TControl& control) {
@@ -92,23 +48,15 @@ void TCustomForm::PublishAccessibleChanges() {
     if (accessible_ != nullptr) accessible_->Publish();
 }
 
-void TCustomForm::SelectNext(bool forward) {
-    const int count = static_cast<int>(tabList_.size());
-    if (count == 0) return;
-    int index = TabOrderOf(activeControl_);
-    for (int step = 0; step < count; ++step) {
-        if (index < 0) {
-            index = forward ? 0 : count - 1;
-        } else {
-            index = (index + (forward ? 1 : count - 1)) % count;
-        }
-        TWinControl* candidate = tabList_[static_cast<std::size_t>(index)];
-        if (candidate->TabStop() && candidate->CanFocus()) {
-            FocusControl(candidate);
-            return;
-        }
-    }
+platform::AccessibleRole TCustomForm::AccessibilityRole() const { return platform::AccessibleRole::Window; }
+
+platform::AccessibleStates TCustomForm::AccessibilityStates() const {
+    platform::AccessibleStates states = TControl::AccessibilityStates();
+    states.active = active_;
+    return states;
 }
+
+Rect TCustomForm::AccessibleBounds() const { return {0, 0, clientWidth_, clientHeight_}; }
 
 void TCustomForm::Invalidate(const Rect& rect) {
     if (window_ != nullptr) window_->invalidate(rect);
@@ -118,7 +66,7 @@ bool TCustomForm::CloseQuery() { return true; }
 
 void TCustomForm::Close() {
     if (!CloseQuery()) return;
-    TApplication* app = FindApplication();
+    auto* app = dynamic_cast<TApplication*>(FindApplication());
     if (app != nullptr && app->MainForm() == this) {
         app->Terminate();
     } else if (window_ != nullptr) {
@@ -128,7 +76,7 @@ void TCustomForm::Close() {
 
 void TCustomForm::HandleNeeded() {
     if (window_ != nullptr) return;
-    TApplication* app = FindApplication();
+    TApplicationServices* app = FindApplication();
     if (app == nullptr) throw Exception("a form needs an application to create its window");
     // Through the application, whose one guarded dispatch every event of
     // the window passes.
@@ -136,9 +84,10 @@ void TCustomForm::HandleNeeded() {
     window_->setCaption(Caption());
     window_->setClientSize({clientWidth_, clientHeight_});
     window_->setIcon(app->Icon());
-    if (platform::AccessibilityPublisher* publisher = Backend().accessibility()) {
-        accessible_ = std::make_unique<accessibility::AccessibleWindow>(*this, *publisher);
-        publisher->windowAdded(accessible_->Root(), *window_);
+    platform::AccessibilityPublisher* publisher = Backend().accessibility();
+    const auto* application = dynamic_cast<TApplication*>(app);
+    if (publisher != nullptr && application != nullptr && application->FormAccessibility()) {
+        accessible_ = application->FormAccessibility()(*this, *publisher, *window_);
     }
 }
 
@@ -154,12 +103,12 @@ void TCustomForm::CaptionChanged() {
 
 
 void TCustomForm::FontChanged() {
-    for (TControl* control : controls_) control->ParentFontChanged();
+    for (TControl* control : Controls()) control->ParentFontChanged();
 }
 
 void TCustomForm::ColorChanged() {
     Invalidate(Rect{0, 0, clientWidth_, clientHeight_});
-    for (TControl* control : controls_) control->ParentColorChanged();
+    for (TControl* control : Controls()) control->ParentColorChanged();
 }
 
 void TCustomForm::Loaded() {
@@ -181,7 +130,7 @@ void TCustomForm::ApplyScaling() {
     // The reference: the height of "0" in the window font as it now is.
     const int measured = backend.fontMetrics(Font.ToFontSpec()).height;
     if (textHeight_ <= 0 || measured == textHeight_) return;
-    for (TControl* control : controls_) control->ChangeScale(measured, textHeight_);
+    for (TControl* control : Controls()) control->ChangeScale(measured, textHeight_);
     clientWidth_ = MulDivRound(clientWidth_, measured, textHeight_);
     clientHeight_ = MulDivRound(clientHeight_, measured, textHeight_);
 }
@@ -190,7 +139,7 @@ TControl* TCustomForm::ControlAt(Point where) const {
     // Windowed controls lie above the windowless ones; within each group
     // the later control lies on top.
     for (bool windowed : {true, false}) {
-        for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
+        for (auto it = Controls().rbegin(); it != Controls().rend(); ++it) {
             TControl* c = *it;
             if (c->IsWindowed() == windowed && c->Visible() && c->BoundsRect().contains(where))
                 return c;
@@ -206,7 +155,7 @@ void TCustomForm::paint(platform::Canvas& target, const Rect& dirty) {
         background.FillRect(client, Color());
     }
     for (bool windowed : {false, true}) {
-        for (TControl* control : controls_) {
+        for (TControl* control : Controls()) {
             if (control->IsWindowed() != windowed || !control->Visible()) continue;
             const Rect box = control->BoundsRect().intersected(dirty);
             if (box.empty()) continue;
@@ -253,7 +202,7 @@ bool TCustomForm::HandleNavigationKey(const platform::KeyEvent& key) {
         SelectNext(!key.modifiers.shift);
         return true;
     }
-    if (activeControl_ != nullptr && activeControl_->ArrowsNavigate()) {
+    if (ActiveControl() != nullptr && ActiveControl()->ArrowsNavigate()) {
         if (key.key == Key::Left || key.key == Key::Up) {
             SelectNext(false);
             return true;
@@ -270,7 +219,7 @@ bool TCustomForm::HandleAccelerator(const platform::KeyEvent& key) {
     if (key.key != platform::Key::Character || key.modifiers.control) return false;
     // None of the library's focusable controls takes typed characters, so a
     // character goes to the accelerators whatever has the focus.
-    for (TControl* control : controls_) {
+    for (TControl* control : Controls()) {
         if (control->Visible() && control->Enabled() && control->DialogChar(key.character)) return true;
     }
     return false;
@@ -282,13 +231,13 @@ void TCustomForm::keyDown(const platform::KeyEvent& key) {
         return;
     }
     if (key.key == platform::Key::Tab && HandleNavigationKey(key)) return;
-    if (activeControl_ != nullptr && activeControl_->KeyDown(key)) return;
+    if (ActiveControl() != nullptr && ActiveControl()->KeyDown(key)) return;
     if (HandleNavigationKey(key)) return;
     (void)HandleAccelerator(key);
 }
 
 void TCustomForm::keyUp(const platform::KeyEvent& key) {
-    if (activeControl_ != nullptr) activeControl_->KeyUp(key);
+    if (ActiveControl() != nullptr) ActiveControl()->KeyUp(key);
 }
 
 void TCustomForm::activeChanged(bool active) {
@@ -302,9 +251,9 @@ void TCustomForm::activeChanged(bool active) {
         everActivated_ = true;
         // With no active control named, the focus goes to the first
         // control in tab order.
-        if (activeControl_ == nullptr) SelectNext(true);
+        if (ActiveControl() == nullptr) SelectNext(true);
     }
-    if (activeControl_ != nullptr) activeControl_->Invalidate();  // focus look
+    if (ActiveControl() != nullptr) ActiveControl()->Invalidate();  // focus look
 }
 
 void TCustomForm::captureLost() {

@@ -10,16 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "classlib/controls/WinControl.h"
+#include "classlib/controls/ControlParent.h"
+#include "classlib/forms/FormAccessibility.h"
 
 namespace classlib {
 
-class TApplication;
-namespace accessibility {
-class AccessibleWindow;
-}
-
-class TCustomForm : public TWinControl, private platform::WindowEvents {
+class TCustomForm : public TControlParent, private platform::WindowEvents {
 public:
     explicit TCustomForm(TComponent* owner);
     ~TCustomForm() override;
@@ -37,30 +33,17 @@ public:
     [[nodiscard]] bool Scaled() const { return scaled_; }
     void SetScaled(bool value) { scaled_ = value; }
 
-    // Controls on the form, in the order they were placed (bottom to top).
-    [[nodiscard]] const std::vector<TControl*>& Controls() const { return controls_; }
-    // The focusable controls in tab order.
-    [[nodiscard]] const std::vector<TWinControl*>& TabList() const { return tabList_; }
-    [[nodiscard]] int TabOrderOf(const TWinControl* control) const;
-    void MoveInTabOrder(TWinControl* control, int order);
-
-    [[nodiscard]] TWinControl* ActiveControl() const { return activeControl_; }
-    // Moves the focus to `control` (null: no control has it).
-    void FocusControl(TWinControl* control);
-    // Moves the focus to the next (or previous) focusable control in tab
-    // order, wrapping around at both ends.
-    void SelectNext(bool forward);
-    [[nodiscard]] bool Active() const { return active_; }
+    [[nodiscard]] bool Active() const override { return active_; }
 
     // Marks part of the client area for repainting (no-op before the
     // window exists: its first paint shows everything).
-    void Invalidate(const Rect& rect);
+    void Invalidate(const Rect& rect) override;
     using TControl::Invalidate;
 
     // Asks whether the form may close; without a handler the answer is yes.
     virtual bool CloseQuery();
     // The close operation: the main form's ends the application.
-    void Close();
+    void Close() override;
 
     // Creates the native window, hidden, if it does not exist yet.
     void HandleNeeded();
@@ -77,24 +60,30 @@ public:
     platform::WindowEvents& Events() { return *this; }
 
     // The window's accessible model, kept while the backend publishes one
-    // (from the moment the native window exists); null otherwise.
-    [[nodiscard]] accessibility::AccessibleWindow* Accessible() const { return accessible_.get(); }
+    // (from the moment the native window exists) and the application knows
+    // how to make it; null otherwise.
+    [[nodiscard]] TFormAccessibility* Accessible() const { return accessible_.get(); }
     // Something a screen reader reads of `control` (or of the form) may
     // have changed.
-    void AccessibleChanged(TControl& control);
+    void AccessibleChanged(TControl& control) override;
     // Tells the publisher what changed since the last time; the
     // application calls this when a handler has finished.
     void PublishAccessibleChanges();
+
+    // A window: its bounds are its client area, its states include whether
+    // it is the active window.
+    [[nodiscard]] platform::AccessibleRole AccessibilityRole() const override;
+    [[nodiscard]] platform::AccessibleStates AccessibilityStates() const override;
+    [[nodiscard]] Rect AccessibleBounds() const override;
+    bool GrabAccessibleFocus() override { return false; }
 
 protected:
     void CaptionChanged() override;
     void FontChanged() override;
     void ColorChanged() override;
+    void ControlLeaving(TControl& control) override;
 
 private:
-    friend class TControl;
-    void InsertControl(TControl* control);
-    void RemoveControl(TControl* control);
     void ApplyScaling();
     [[nodiscard]] TControl* ControlAt(Point where) const;
     void ReleaseCapture();
@@ -118,16 +107,13 @@ private:
     int pixelsPerInch_ = 96;
     int textHeight_ = 0;
     bool scaled_ = true;
-    std::vector<TControl*> controls_;
-    std::vector<TWinControl*> tabList_;
-    TWinControl* activeControl_ = nullptr;
     TControl* captured_ = nullptr;  // the control a press went down on, if any
     // The button whose press is in progress, whether or not a control took it.
     std::optional<platform::MouseButton> pressing_;
     bool active_ = false;
     bool everActivated_ = false;
     std::unique_ptr<platform::NativeWindow> window_;
-    std::unique_ptr<accessibility::AccessibleWindow> accessible_;
+    std::unique_ptr<TFormAccessibility> accessible_;
 };
 
 class TForm : public TCustomForm {

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
+#include "classlib/core/ApplicationServices.h"
 #include "classlib/core/SysUtils.h"
-#include "classlib/forms/Application.h"
 
 namespace classlib {
 
@@ -34,7 +34,7 @@ void TTimer::SetOnTimer(TNotifyEvent handler) {
 void TTimer::UpdateTimer() {
     system_.reset();
     if (!enabled_ || interval_ == 0 || !onTimer_) return;
-    TApplication* app = FindApplication();
+    TApplicationServices* app = FindApplication();
     if (app == nullptr) throw std::logic_error("timer '" + Name() + "' has no application");
     system_ = app->StartSystemTimer(interval_, [this] { Tick(); });
     if (!system_) throw EOutOfResources("タイマーを取得できません");

@@ -32,7 +32,7 @@ protected:
 
     std::vector<AccessibleEvent>& events() { return backend.enableAccessibility().events; }
     AccessibleNode& root() { return *backend.enableAccessibility().windows().at(0); }
-    AccessibleNode& node(classlib::TControl& control) { return form->Accessible()->NodeFor(control); }
+    AccessibleNode& node(classlib::TControl& control) { return classlib::accessibility::AccessibleWindow::Of(*form)->NodeFor(control); }
 
     // The events about `what` of one kind, as (node name, new state or text).
     std::vector<std::string> told(Kind kind) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/MainIcon.h"
+#include "classlib/accessibility/AccessibleWindow.h"
 #include "classlib/backends/headless/HeadlessBackend.h"
 #include "classlib/forms/Application.h"
 #include "signal/TForm1.h"
@@ -48,7 +49,9 @@ inline constexpr Lamps kRedLit{kBlueDark, kYellowDark, classlib::clRed};
 class SignalWindow : public ::testing::Test {
 protected:
     explicit SignalWindow(int dpi = 96, int textHeightPercent = 100)
-        : backend(dpi, textHeightPercent), app(backend, "Shingo", MainIcon()) {}
+        : backend(dpi, textHeightPercent), app(backend, "Shingo", MainIcon()) {
+        classlib::accessibility::PublishForms(app);
+    }
 
     void SetUp() override {
         ContinueCount = 0;
