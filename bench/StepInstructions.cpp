@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "app/MainIcon.h"
+#include "classlib/accessibility/AccessibleWindow.h"
 #include "classlib/backends/headless/HeadlessBackend.h"
 #include "classlib/forms/Application.h"
 #include "signal/TForm1.h"
@@ -94,6 +95,8 @@ int main(int argc, char** argv) {
 
     HeadlessBackend backend;
     classlib::TApplication app(backend, "Shingo", MainIcon());
+    // As the program does: every step also updates the accessible model.
+    classlib::accessibility::PublishForms(app);
     ContinueCount = 0;
     app.CreateForm(Form1);
     TForm1* form = Form1;
