@@ -1,5 +1,6 @@
 #include "signal/Form1Accessibility.h"
 
+#include "signal/LampColours.h"
 #include "signal/TForm1.h"
 
 namespace {
@@ -17,9 +18,9 @@ void DescribeLamp(classlib::TShape& lamp, const char* name, classlib::TColor lit
 }  // namespace
 
 void DescribeForAssistiveTechnology(TForm1& form) {
-    DescribeLamp(*form.Shape1, "青", classlib::clBlue, 0x00440000);
-    DescribeLamp(*form.Shape2, "黄", classlib::clYellow, 0x00005555);
-    DescribeLamp(*form.Shape3, "赤", classlib::clRed, 0x00000066);
+    DescribeLamp(*form.Shape1, "青", lamps::kBlueLit, lamps::kBlueDark);
+    DescribeLamp(*form.Shape2, "黄", lamps::kYellowLit, lamps::kYellowDark);
+    DescribeLamp(*form.Shape3, "赤", lamps::kRedLit, lamps::kRedDark);
     // "ただ今の速さ(msec)" stands beside the scroll bar and says what it sets.
     form.ScrollBar1->SetLabelledBy(form.Label4);
 }

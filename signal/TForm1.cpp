@@ -5,6 +5,7 @@
 #include "classlib/layout/LayoutReader.h"
 #include "signal/Form1Accessibility.h"
 #include "signal/Form1Layout.h"
+#include "signal/LampColours.h"
 
 using classlib::IntToStr;
 
@@ -12,10 +13,6 @@ TForm1* Form1 = nullptr;
 std::int32_t ContinueCount = 0;
 
 namespace {
-
-constexpr classlib::TColor kBlueDark = 0x00440000;
-constexpr classlib::TColor kYellowDark = 0x00005555;
-constexpr classlib::TColor kRedDark = 0x00000066;
 
 const classlib::PublishedMembers& Published() {
     static const classlib::PublishedMembers members = [] {
@@ -62,24 +59,24 @@ TForm1::TForm1(TComponent* Owner) : classlib::TForm(Owner) {
 }
 
 void TForm1::BtnResetClick(TObject* /*Sender*/) {
-    Shape1->Brush.SetColor(kBlueDark);
-    Shape2->Brush.SetColor(kYellowDark);
-    Shape3->Brush.SetColor(kRedDark);
+    Shape1->Brush.SetColor(lamps::kBlueDark);
+    Shape2->Brush.SetColor(lamps::kYellowDark);
+    Shape3->Brush.SetColor(lamps::kRedDark);
 }
 
 void TForm1::BtnBlueClick(TObject* /*Sender*/) {
     BtnResetClick(Owner());
-    Shape1->Brush.SetColor(classlib::clBlue);
+    Shape1->Brush.SetColor(lamps::kBlueLit);
 }
 
 void TForm1::BtnYellowClick(TObject* /*Sender*/) {
     BtnResetClick(Owner());
-    Shape2->Brush.SetColor(classlib::clYellow);
+    Shape2->Brush.SetColor(lamps::kYellowLit);
 }
 
 void TForm1::BtnRedClick(TObject* /*Sender*/) {
     BtnResetClick(Owner());
-    Shape3->Brush.SetColor(classlib::clRed);
+    Shape3->Brush.SetColor(lamps::kRedLit);
 }
 
 void TForm1::BtnContinueClick(TObject* /*Sender*/) {

@@ -11,30 +11,50 @@ constexpr platform::Rgb plain(TColor c) {
             static_cast<std::uint8_t>((c >> 16) & 0xFF)};
 }
 
-// The classic ("Windows Standard") scheme: the look of a desktop without
-// visual styles, which is the look this library draws.
-platform::Rgb systemColour(unsigned index) {
-    switch (index) {
-        case 0x00: return {212, 208, 200};  // scroll bar track
-        case 0x05: return {255, 255, 255};  // window
-        case 0x08: return {0, 0, 0};        // window text
-        case 0x0D: return {10, 36, 106};    // highlight
-        case 0x0F: return {212, 208, 200};  // button face
-        case 0x10: return {128, 128, 128};  // button shadow
-        case 0x11: return {128, 128, 128};  // grey text
-        case 0x12: return {0, 0, 0};        // button text
-        case 0x14: return {255, 255, 255};  // button highlight
-        case 0x15: return {64, 64, 64};     // 3-D dark shadow
-        case 0x16: return {212, 208, 200};  // 3-D light
-        default: return {0, 0, 0};
-    }
+using platform::SystemColour;
+
+struct SchemeEntry {
+    unsigned index;         // the low byte of the TColor constant
+    SystemColour colour;
+    platform::Rgb classic;  // the classic ("Windows Standard") scheme
+};
+
+// The classic scheme is the look of a desktop without visual styles, which
+// is the look this library draws.
+constexpr std::array<SchemeEntry, 11> kScheme{{
+    {0x00, SystemColour::ScrollBar, {212, 208, 200}},
+    {0x05, SystemColour::Window, {255, 255, 255}},
+    {0x08, SystemColour::WindowText, {0, 0, 0}},
+    {0x0D, SystemColour::Highlight, {10, 36, 106}},
+    {0x0F, SystemColour::ButtonFace, {212, 208, 200}},
+    {0x10, SystemColour::ButtonShadow, {128, 128, 128}},
+    {0x11, SystemColour::GrayText, {128, 128, 128}},
+    {0x12, SystemColour::ButtonText, {0, 0, 0}},
+    {0x14, SystemColour::ButtonHighlight, {255, 255, 255}},
+    {0x15, SystemColour::DarkShadow3D, {64, 64, 64}},
+    {0x16, SystemColour::Light3D, {212, 208, 200}},
+}};
+
+const SchemeEntry* SchemeEntryOf(TColor colour) {
+    if (!IsSystemColour(colour)) return nullptr;
+    for (const SchemeEntry& entry : kScheme)
+        if (entry.index == (colour & 0xFFu)) return &entry;
+    return nullptr;
 }
 
 }  // namespace
 
+std::optional<platform::SystemColour> SystemColourOf(TColor colour) {
+    const SchemeEntry* entry = SchemeEntryOf(colour);
+    if (entry == nullptr) return std::nullopt;
+    return entry->colour;
+}
+
 platform::Rgb ColorToRgb(TColor colour) {
-    if ((colour & 0xFF000000u) == 0xFF000000u) return systemColour(colour & 0xFFu);
-    return plain(colour);
+    if (!IsSystemColour(colour)) return plain(colour);
+    const SchemeEntry* entry = SchemeEntryOf(colour);
+    // An unknown system colour draws black.
+    return entry == nullptr ? platform::Rgb{0, 0, 0} : entry->classic;
 }
 
 std::optional<TColor> ColorFromName(std::string_view name) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "classlib/platform/Geometry.h"
+#include "classlib/platform/SystemColour.h"
 
 namespace classlib {
 
@@ -32,6 +33,14 @@ inline constexpr TColor clBtnText = 0xFF000012;
 inline constexpr TColor clBtnHighlight = 0xFF000014;
 inline constexpr TColor cl3DDkShadow = 0xFF000015;
 inline constexpr TColor cl3DLight = 0xFF000016;
+
+// Whether `colour` names a system colour (top byte 0xFF) rather than being a
+// plain colour.
+[[nodiscard]] constexpr bool IsSystemColour(TColor colour) { return (colour & 0xFF000000u) == 0xFF000000u; }
+
+// The scheme colour that a system colour names; none for a plain colour or
+// an index the library does not know.
+[[nodiscard]] std::optional<platform::SystemColour> SystemColourOf(TColor colour);
 
 // The drawing colour of `colour`: a plain colour as it stands, a system
 // colour from the classic colour scheme (an unknown index draws black).

@@ -32,8 +32,8 @@ void TCanvas::Draw(int x, int y, const platform::Image& image, const Rect& sourc
 }
 
 platform::Rgb TCanvas::resolve(TColor colour) const {
-    if ((colour & 0xFF000000u) == 0xFF000000u) {
-        if (auto scheme = target_.systemColour(static_cast<int>(colour & 0xFFu))) return *scheme;
+    if (const auto system = SystemColourOf(colour)) {
+        if (auto scheme = target_.systemColour(*system)) return *scheme;
     }
     return ColorToRgb(colour);
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "classlib/platform/Geometry.h"
+#include "classlib/platform/SystemColour.h"
 
 namespace classlib::platform {
 
@@ -103,11 +104,10 @@ public:
     virtual void text(Point origin, const FontSpec& font, std::string_view utf8, Rgb colour) = 0;
     // The part `source` of `image` with its top-left at `origin`.
     virtual void image(Point origin, const Image& image, const Rect& source) = 0;
-    // The user's colour for the system colour `index` (the window system's
-    // own numbering: 8 window text, 15 button face, ...), read when drawing.
-    // A window system without a colour scheme of its own answers nothing,
-    // and the library draws its classic scheme.
-    [[nodiscard]] virtual std::optional<Rgb> systemColour(int /*index*/) { return std::nullopt; }
+    // The user's colour for `colour`, read when drawing. A window system
+    // without a colour scheme of its own answers nothing, and the library
+    // draws its classic scheme.
+    [[nodiscard]] virtual std::optional<Rgb> systemColour(SystemColour /*colour*/) { return std::nullopt; }
 };
 
 // What a window tells its owner. The library implements this for a form.

@@ -64,7 +64,7 @@ TEST_F(SignalWindow, RedWhileBlueLitReachesTheScreenAsOneFrameOfTheEndState) {
 
 TEST_F(SignalWindow, SystemColoursFollowTheUsersSchemeWhenDrawnAndLampColoursStayExact) {
     const Rect client{0, 0, form->ClientWidth(), form->ClientHeight()};
-    backend.userScheme = {{15, Rgb{10, 20, 30}}};  // button face
+    backend.userScheme = {{classlib::platform::SystemColour::ButtonFace, Rgb{10, 20, 30}}};
     form->Invalidate(client);
     backend.paintPending();
     EXPECT_EQ(pixel({4, 4}), (Rgb{10, 20, 30}));    // the window's clBtnFace

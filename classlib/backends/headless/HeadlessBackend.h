@@ -151,7 +151,7 @@ public:
     std::vector<MessageBoxRecord> messageBoxes;
     // The user's colour scheme, by system colour index; empty: the classic
     // scheme. Read at every paint, as a desktop's scheme is.
-    std::map<int, Rgb> userScheme;
+    std::map<platform::SystemColour, Rgb> userScheme;
     // Runs while a message box is "open", before the user closes it.
     std::function<void()> whileMessageBoxOpen;
     [[nodiscard]] const Raster& raster() const { return raster_; }

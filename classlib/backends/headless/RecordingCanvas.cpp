@@ -1,5 +1,7 @@
 #include "classlib/backends/headless/RecordingCanvas.h"
 
+#include "classlib/backends/common/DottedOutline.h"
+
 namespace classlib::headless {
 
 void Raster::resize(int width, int height) {
@@ -69,14 +71,7 @@ void RecordingCanvas::line(Point from, Point to, Rgb colour) {
 
 void RecordingCanvas::dottedRect(const Rect& rect, Rgb colour) {
     ops_.push_back({DrawOp::Kind::DottedRect, rect, clip_, colour, {}, 1, {}, {}});
-    int i = 0;
-    auto dot = [&](int x, int y) {
-        if (i++ % 2 == 0) plot(x, y, colour);
-    };
-    for (int x = rect.left; x < rect.right; ++x) dot(x, rect.top);
-    for (int y = rect.top + 1; y < rect.bottom; ++y) dot(rect.right - 1, y);
-    for (int x = rect.right - 2; x >= rect.left; --x) dot(x, rect.bottom - 1);
-    for (int y = rect.bottom - 2; y > rect.top; --y) dot(rect.left, y);
+    for (const Point p : backends::dottedOutline(rect)) plot(p.x, p.y, colour);
 }
 
 void RecordingCanvas::text(Point origin, const platform::FontSpec& font, std::string_view utf8, Rgb colour) {
@@ -98,9 +93,9 @@ void RecordingCanvas::image(Point origin, const platform::Image& img, const Rect
     }
 }
 
-std::optional<Rgb> RecordingCanvas::systemColour(int index) {
+std::optional<Rgb> RecordingCanvas::systemColour(platform::SystemColour colour) {
     if (scheme_ == nullptr) return std::nullopt;
-    const auto it = scheme_->find(index);
+    const auto it = scheme_->find(colour);
     if (it == scheme_->end()) return std::nullopt;
     return it->second;
 }

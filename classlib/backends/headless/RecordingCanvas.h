@@ -55,11 +55,11 @@ public:
     void dottedRect(const Rect& rect, Rgb colour) override;
     void text(Point origin, const platform::FontSpec& font, std::string_view utf8, Rgb colour) override;
     void image(Point origin, const platform::Image& image, const Rect& source) override;
-    [[nodiscard]] std::optional<Rgb> systemColour(int index) override;
+    [[nodiscard]] std::optional<Rgb> systemColour(platform::SystemColour colour) override;
 
     // A colour scheme of the user's, by system colour index; without one
     // the library's classic scheme applies.
-    void useScheme(const std::map<int, Rgb>* scheme) { scheme_ = scheme; }
+    void useScheme(const std::map<platform::SystemColour, Rgb>* scheme) { scheme_ = scheme; }
 
 private:
     void plot(int x, int y, Rgb colour);
@@ -68,7 +68,7 @@ private:
     Rect region_;
     Rect clip_;
     bool rasterise_;
-    const std::map<int, Rgb>* scheme_ = nullptr;
+    const std::map<platform::SystemColour, Rgb>* scheme_ = nullptr;
 };
 
 // Whether pixel (x, y) lies inside the ellipse inscribed in `bounds`; the

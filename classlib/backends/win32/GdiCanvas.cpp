@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "classlib/backends/common/DottedOutline.h"
 #include "classlib/backends/common/EllipseSpans.h"
 #include "classlib/backends/win32/WideText.h"
 
@@ -12,6 +13,25 @@ namespace {
 
 std::uint32_t pixelOf(platform::Rgb c) {
     return (static_cast<std::uint32_t>(c.r) << 16) | (static_cast<std::uint32_t>(c.g) << 8) | c.b;
+}
+
+// Windows' number for each colour of its scheme.
+int SystemColourIndex(platform::SystemColour colour) {
+    using platform::SystemColour;
+    switch (colour) {
+        case SystemColour::ScrollBar: return COLOR_SCROLLBAR;
+        case SystemColour::Window: return COLOR_WINDOW;
+        case SystemColour::WindowText: return COLOR_WINDOWTEXT;
+        case SystemColour::Highlight: return COLOR_HIGHLIGHT;
+        case SystemColour::ButtonFace: return COLOR_BTNFACE;
+        case SystemColour::ButtonShadow: return COLOR_BTNSHADOW;
+        case SystemColour::GrayText: return COLOR_GRAYTEXT;
+        case SystemColour::ButtonText: return COLOR_BTNTEXT;
+        case SystemColour::ButtonHighlight: return COLOR_BTNHIGHLIGHT;
+        case SystemColour::DarkShadow3D: return COLOR_3DDKSHADOW;
+        case SystemColour::Light3D: return COLOR_3DLIGHT;
+    }
+    return COLOR_WINDOWTEXT;
 }
 
 }  // namespace
@@ -101,26 +121,7 @@ void GdiCanvas::dottedRect(const platform::Rect& rect, platform::Rgb colour) {
     if (rect.empty()) return;
     pixelsNext();
     const std::uint32_t pixel = pixelOf(colour);
-    const int l = rect.left;
-    const int t = rect.top;
-    const int r = rect.right - 1;
-    const int b = rect.bottom - 1;
-    std::size_t index = 0;
-    // Walking the outline clockwise from the top-left corner and keeping
-    // every other pixel gives the dotted focus frame.
-    auto visit = [&](int x, int y) {
-        if (index++ % 2 == 0) plot(x, y, pixel);
-    };
-    if (l == r) {
-        for (int y = t; y <= b; ++y) visit(l, y);
-    } else if (t == b) {
-        for (int x = l; x <= r; ++x) visit(x, t);
-    } else {
-        for (int x = l; x < r; ++x) visit(x, t);
-        for (int y = t; y < b; ++y) visit(r, y);
-        for (int x = r; x > l; --x) visit(x, b);
-        for (int y = b; y > t; --y) visit(l, y);
-    }
+    for (const platform::Point p : backends::dottedOutline(rect)) plot(p.x, p.y, pixel);
 }
 
 void GdiCanvas::text(platform::Point origin, const platform::FontSpec& font, std::string_view utf8,
@@ -157,8 +158,8 @@ void GdiCanvas::image(platform::Point origin, const platform::Image& image, cons
     }
 }
 
-std::optional<platform::Rgb> GdiCanvas::systemColour(int index) {
-    const COLORREF c = GetSysColor(index);
+std::optional<platform::Rgb> GdiCanvas::systemColour(platform::SystemColour colour) {
+    const COLORREF c = GetSysColor(SystemColourIndex(colour));
     return platform::Rgb{GetRValue(c), GetGValue(c), GetBValue(c)};
 }
 

@@ -29,7 +29,7 @@ public:
     void text(platform::Point origin, const platform::FontSpec& font, std::string_view utf8,
               platform::Rgb colour) override;
     void image(platform::Point origin, const platform::Image& image, const platform::Rect& source) override;
-    [[nodiscard]] std::optional<platform::Rgb> systemColour(int index) override;
+    [[nodiscard]] std::optional<platform::Rgb> systemColour(platform::SystemColour colour) override;
 
 private:
     // Pixels are ours again once GDI has finished what it queued.

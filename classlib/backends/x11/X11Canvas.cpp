@@ -8,6 +8,7 @@
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 
+#include "classlib/backends/common/DottedOutline.h"
 #include "classlib/backends/x11/EllipseRuns.h"
 
 namespace classlib::x11 {
@@ -81,28 +82,10 @@ void X11Canvas::line(platform::Point from, platform::Point to, platform::Rgb col
 }
 
 void X11Canvas::dottedRect(const Rect& rect, platform::Rgb colour) {
-    if (rect.empty()) return;
-    const int l = rect.left;
-    const int t = rect.top;
-    const int r = rect.right - 1;
-    const int b = rect.bottom - 1;
     std::vector<XPoint> points;
-    std::size_t index = 0;
-    // Walking the outline clockwise from the top-left corner and keeping
-    // every other pixel gives the dotted focus frame.
-    auto visit = [&](int x, int y) {
-        if (index++ % 2 == 0 && client_.inflated(1).contains({x, y}))
-            points.push_back(XPoint{static_cast<short>(x), static_cast<short>(y)});
-    };
-    if (l == r) {
-        for (int y = t; y <= b; ++y) visit(l, y);
-    } else if (t == b) {
-        for (int x = l; x <= r; ++x) visit(x, t);
-    } else {
-        for (int x = l; x < r; ++x) visit(x, t);
-        for (int y = t; y < b; ++y) visit(r, y);
-        for (int x = r; x > l; --x) visit(x, b);
-        for (int y = b; y > t; --y) visit(l, y);
+    for (const platform::Point p : backends::dottedOutline(rect)) {
+        if (client_.inflated(1).contains(p))
+            points.push_back(XPoint{static_cast<short>(p.x), static_cast<short>(p.y)});
     }
     if (points.empty()) return;
     useColour(colour);
