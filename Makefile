@@ -42,7 +42,10 @@ test-asan: deps
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j$(JOBS)
 
-# The program on a real X server (Xvfb) with a real window manager (openbox).
+# The desktop suite (tests/desktop/run.py): the program on a private X server
+# (Xvfb) with a real window manager (openbox), driven and read as a user
+# would. The same cases run against the Windows program under Wine
+# (test-windows-desktop); a skipped test fails the run.
 test-desktop: build
 	tests/desktop/run.sh $(BUILD)/shingo
 
@@ -72,9 +75,10 @@ test-windows-unit: windows-test-build
 	$(WINE_PREFIX_RUN) --timeout 1200 -- ctest --test-dir $(WIN_TEST_BUILD) --output-on-failure -j$(JOBS)
 
 # The desktop suite against build-win64/shingo.exe under Wine on a private
-# Xvfb with openbox (tests/windows/run.py); the test build gives the error
-# box's refused timer, the show-state launcher and the font probe.
-WIN_DESKTOP_RUN = /usr/bin/python3 tests/windows/run.py --program build-win64/shingo.exe \
+# Xvfb with openbox, the same cases as on X11 (tests/desktop/run.py); the
+# test build gives the error box's refused timer, the show-state launcher
+# and the font probe.
+WIN_DESKTOP_RUN = /usr/bin/python3 tests/desktop/run.py --platform windows --program build-win64/shingo.exe \
 	--hooks-program $(WIN_TEST_BUILD)/shingo.exe --launcher $(WIN_TEST_BUILD)/showstate.exe
 
 test-windows-desktop: windows windows-test-build

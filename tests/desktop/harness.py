@@ -753,8 +753,17 @@ class App:
         self.x.click(ox + x, oy + y, button)
 
     def click_control(self, name):
-        rect = CONTROL[name].scaled(self.t)
-        self.click(*rect.centre)
+        self.click(*self.control_rect(name).centre)
+
+    def control_rect(self, name):
+        return CONTROL[name].scaled(self.t)
+
+    def label_rect(self, name):
+        return LABELS[name].scaled(self.t)
+
+    def restore(self):
+        """Brings the minimised window back, as a taskbar or pager would."""
+        self.x.activate(self.window)
 
     def hover(self, x, y):
         ox, oy = self.origin()
@@ -783,16 +792,66 @@ def open_fd_numbers(pid):
 # ---------------------------------------------------------------- DesktopCase
 
 
-def stepping_skipped():
-    return os.environ.get("SHINGO_SKIP_STEPPING") == "1"
+# ---------------------------------------------------------------- drivers
+#
+# A test names a behaviour; the driver names the platform. The same test
+# runs against the X11 program (X11Driver, here) or the Windows program
+# under Wine (windesk.WineDriver): the driver starts the program and knows
+# what differs between the two, such as the font height the layout is
+# scaled for and the colour scheme's button face. run.py picks the driver.
 
 
-def needs_stepping(thing):
-    """Marks a test of stepping and automatic mode, so that a build without
-    that feature can skip them by setting SHINGO_SKIP_STEPPING=1."""
-    return unittest.skipIf(stepping_skipped(),
-                           "stepping and automatic mode are switched off for this run "
-                           "(SHINGO_SKIP_STEPPING=1)")(thing)
+class X11Driver:
+    """The X11 program: started directly, laid out for a 12-pixel font."""
+
+    name = "x11"
+    button_face = BUTTON_FACE
+    ready_timeout = 10.0
+
+    def text_height(self):
+        return 12
+
+    def new_app(self, case, t, accessible=False, **options):
+        return App(case.x, t=t, accessible=accessible, **options)
+
+
+_driver = None
+
+
+def use_driver(new_driver):
+    global _driver
+    _driver = new_driver
+
+
+def driver():
+    global _driver
+    if _driver is None:
+        _driver = X11Driver()
+    return _driver
+
+
+PLATFORMS = ("x11", "windows")
+
+
+def only(*platforms):
+    """Marks a test (or a whole case class) as meaningful on the named
+    platforms only, such as the signals of X11 or the taskbar of Windows;
+    the runner leaves it out elsewhere instead of skipping it."""
+    for name in platforms:
+        if name not in PLATFORMS:
+            raise ValueError("unknown platform %r" % name)
+
+    def mark(thing):
+        thing.platforms = tuple(platforms)
+        return thing
+    return mark
+
+
+def platforms_of(test):
+    """The platforms a loaded test runs on: its method's mark, else its
+    class's, else every platform."""
+    method = getattr(test, getattr(test, "_testMethodName", ""), None)
+    return getattr(method, "platforms", None) or getattr(type(test), "platforms", PLATFORMS)
 
 
 class DesktopCase(unittest.TestCase):
@@ -803,23 +862,37 @@ class DesktopCase(unittest.TestCase):
     def setUp(self):
         self.x = session()
         self.apps = []
+        self.driver = driver()
+        # The font height the layout is scaled for: 12 on X11, what GDI
+        # measures in the prefix under Wine.
+        self.t = self.driver.text_height()
+
+    @property
+    def platform(self):
+        return self.driver.name
+
+    @property
+    def button_face(self):
+        return self.driver.button_face
 
     def tearDown(self):
         for app in self.apps:
             app.kill()
 
-    def launch(self, ready=True, t=12, alone=True, accessible=False, **popen):
-        """Starts the program; with `alone`, first ends any that an earlier
-        case of the same test left running (kept until now so that a failed
-        case is still on screen when its evidence is saved). Further keyword
-        arguments go to subprocess.Popen."""
+    def launch(self, ready=True, t=None, alone=True, accessible=False, **options):
+        """Starts the program through the platform's driver; with `alone`,
+        first ends any that an earlier case of the same test left running
+        (kept until now so that a failed case is still on screen when its
+        evidence is saved). Further keyword arguments are the driver's (on
+        X11, subprocess.Popen's)."""
         if alone:
             for earlier in self.apps:
                 earlier.kill()
-        app = App(self.x, t=t, accessible=accessible, **popen).start()
+        app = self.driver.new_app(self, t or self.t, accessible, **options)
+        app.start()
         self.apps.append(app)
         if ready:
-            app.wait_ready()
+            app.wait_ready(timeout=self.driver.ready_timeout)
         return app
 
     def save_evidence(self, label):

@@ -6,7 +6,7 @@ import time
 
 import atspi_client as atspi
 import pyatspi
-from harness import BLACK, BUTTON_FACE, CONTROL, LAMPS, READOUT_AREA, DesktopCase, needs_stepping
+from harness import only, BLACK, BUTTON_FACE, CONTROL, LAMPS, READOUT_AREA, DesktopCase
 
 # Every node below the window, in the window's order: role, name, and what a
 # reader finds in it at start-up (a label's text, a lamp's description).
@@ -41,6 +41,7 @@ def states_of(node):
     return {pyatspi.stateToString(s) for s in atspi.fresh(node).getState().getStates()}
 
 
+@only("x11")
 class Accessibility(DesktopCase):
 
     def launch_accessible(self, t=12):
@@ -99,7 +100,6 @@ class Accessibility(DesktopCase):
         self.assertTrue(atspi.find(frame, "push button", "閉じる(C)").queryAction().doAction(0))
         self.assertExitsCleanly(app, what="after the click action on 閉じる(C), the program")
 
-    @needs_stepping
     def test_lamp_events_arrive_blue_yellow_red_while_stepping_at_1000_ms(self):
         app, frame = self.launch_accessible()
         recorder = atspi.Recorder(DESCRIPTION)
@@ -111,7 +111,6 @@ class Accessibility(DesktopCase):
         # Each lamp that went out said so too, and nothing else happened.
         self.assertEqual({e.data for e in recorder.events}, {"点灯", "消灯"})
 
-    @needs_stepping
     def test_setting_the_value_to_300_shows_it_and_restarts_the_period(self):
         app, frame = self.launch_accessible()
         bar = atspi.find(frame, "scroll bar", "ただ今の速さ(msec)")

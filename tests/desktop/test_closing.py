@@ -3,7 +3,7 @@
 import os
 import signal
 
-from harness import DesktopCase
+from harness import only, DesktopCase
 
 
 def click_close_box(case, app):
@@ -41,6 +41,7 @@ ROADS = [
 ]
 
 
+@only("x11")
 class Closing(DesktopCase):
 
     def test_every_road_out_ends_with_status_zero(self):

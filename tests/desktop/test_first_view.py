@@ -2,7 +2,7 @@
 
 import subprocess
 
-from harness import (BLACK, BUTTON_FACE, CLIENT_SIZE, CONTROL, LABELS, LAMPS, READOUT_AREA,
+from harness import (only, BLACK, BUTTON_FACE, CLIENT_SIZE, CONTROL, LABELS, LAMPS, READOUT_AREA,
                      WHITE, DesktopCase, hollow_boxes, wait_for)
 
 # WM_NORMAL_HINTS flags: a program that insists on its own place sets one of
@@ -34,6 +34,7 @@ def japanese_font_note():
         out.split(" (lang")[0], "" if has_ja else ", which does not cover Japanese")
 
 
+@only("x11")
 class FirstView(DesktopCase):
 
     def test_title_size_and_placement(self):

@@ -10,7 +10,7 @@ import signal
 import socket
 import subprocess
 
-from harness import DesktopCase, wait_for
+from harness import only, DesktopCase, wait_for
 
 
 def inheriting(first, last):
@@ -39,6 +39,7 @@ def error_box(case, app, timeout=5):
     return box if box is not True else None
 
 
+@only("x11")
 class InheritedDescriptors(DesktopCase):
     """FLTK 1.3 waits in select(), which cannot watch descriptors from 1024
     up; the program must keep everything it watches below that."""
@@ -72,6 +73,7 @@ class InheritedDescriptors(DesktopCase):
         self.assertNotIn("FD_SETSIZE on fd_set", app.output())
 
 
+@only("x11")
 class StartUpFailures(DesktopCase):
 
     def test_each_names_its_real_cause(self):
@@ -94,6 +96,7 @@ class StartUpFailures(DesktopCase):
                 self.assertNotIn("X server running", out)
 
 
+@only("x11")
 class EarlySignals(DesktopCase):
     """The handlers are in place before the display is opened: a request to
     end that comes while the program waits for its X server (here one that
@@ -126,6 +129,7 @@ class EarlySignals(DesktopCase):
                 self.assertExitsCleanly(app, what="after %s while connecting, the program" % name)
 
 
+@only("x11")
 class ClosedStandardStreams(DesktopCase):
     """Started with descriptors 0, 1 or 2 closed, the program opens them on
     /dev/null before anything else, so nothing of its own lands there."""
@@ -158,6 +162,7 @@ def refuse_timers(app):
                     "--nofile=%d:%d" % (lowest_free, lowest_free)], check=True)
 
 
+@only("x11")
 class TitleSource(DesktopCase):
     """The application title (WM_CLASS, the error box's caption) comes from
     the program file's name, as valid UTF-8 whatever argv[0] holds."""

@@ -1,6 +1,6 @@
 """The keyboard: focus order, keys that click buttons, keys that do nothing."""
 
-from harness import CONTROL, TAB_ORDER, DesktopCase, wait_for
+from harness import only, CONTROL, TAB_ORDER, DesktopCase, wait_for
 
 # Keys typed right after start (focus on 青) and the lamp lit afterwards.
 # Space and Enter click the focused button; Tab, Shift+Tab and the arrow
@@ -49,6 +49,7 @@ def changed_controls(app, before, timeout=1.5):
     return set(changed), after
 
 
+@only("x11")
 class Keyboard(DesktopCase):
 
     def test_keys_click_the_focused_button(self):

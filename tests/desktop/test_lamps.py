@@ -2,7 +2,7 @@
 
 import time
 
-from harness import BLACK, BUTTON_FACE, LABELS, LAMPS, DesktopCase
+from harness import only, BLACK, BUTTON_FACE, LABELS, LAMPS, DesktopCase
 
 # One program run, one click after another: the button clicked and the
 # lamp that is lit afterwards. Pairs cover every lamp from dark, from lit,
@@ -38,6 +38,7 @@ INERT_POINTS = [
 ]
 
 
+@only("x11")
 class LampButtons(DesktopCase):
 
     def test_each_click_leaves_exactly_its_lamp_lit(self):

@@ -1,6 +1,6 @@
 """The layout scaled to the screen's logical resolution (Xft.dpi)."""
 
-from harness import BLACK, BUTTON_FACE, LAMPS, DesktopCase
+from harness import only, BLACK, BUTTON_FACE, LAMPS, DesktopCase
 
 # Xft.dpi, the window font's height there (the Japanese Gothic installed for
 # the tests has a line height equal to its em height, so the measured text
@@ -11,6 +11,7 @@ RESOLUTIONS = [
 ]
 
 
+@only("x11")
 class Scaling(DesktopCase):
 
     def tearDown(self):

@@ -10,7 +10,7 @@ import random
 import time
 import unittest
 
-from harness import CONTROL, DesktopCase, wait_for
+from harness import only, CONTROL, DesktopCase, wait_for
 
 SECONDS = float(os.environ.get("SHINGO_SOAK_SECONDS", "0") or 0)
 VALID_SIGNALS = {"none", "blue", "yellow", "red"}
@@ -30,6 +30,7 @@ def resident_kib(pid):
 
 
 @unittest.skipUnless(SECONDS > 0, "soak runs only with SHINGO_SOAK_SECONDS set (make soak)")
+@only("x11")
 class Soak(DesktopCase):
 
     def assertStillWell(self, app, rss_before, what):

@@ -11,7 +11,7 @@ import signal
 import subprocess
 import time
 
-from harness import (CONTROL, READOUT_AREA, DesktopCase, needs_stepping, open_fd_numbers,
+from harness import (only, CONTROL, READOUT_AREA, DesktopCase, open_fd_numbers,
                      wait_for)
 
 # Fresh program, then clicks in order with the lamp lit after each. The
@@ -61,7 +61,7 @@ CLOSE_WHILE_RUNNING = [
 ]
 
 
-@needs_stepping
+@only("x11")
 class Stepping(DesktopCase):
 
     # -- helpers

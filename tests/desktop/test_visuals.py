@@ -11,9 +11,11 @@ import tempfile
 import time
 import unittest
 
+import private_desktop
+
 from Xlib import X, display as xdisplay
 
-from harness import CONTROL, binary_path, wait_for
+from harness import only, CONTROL, binary_path, wait_for
 
 # Buttons whose captions are checked; the face inside the bevel and focus
 # frame (4 px in) holds the caption on the light button face.
@@ -21,32 +23,21 @@ CAPTIONED = ["リセット", "青", "連続", "自動：開始", "閉じる"]
 
 
 class PrivateServer:
-    """An Xvfb of the given depth on a display number it picks itself."""
+    """An X server of the given depth and no window manager, with a
+    connection of our own to it."""
 
     def __init__(self, depth):
-        self._dir = tempfile.TemporaryDirectory()
-        number_file = os.path.join(self._dir.name, "display")
-        with open(number_file, "w") as out:
-            self.proc = subprocess.Popen(
-                ["Xvfb", "-displayfd", "3", "-screen", "0", "800x600x%d" % depth,
-                 "-nolisten", "tcp", "-noreset"],
-                pass_fds=(3,), stdout=subprocess.DEVNULL,
-                stderr=subprocess.DEVNULL, preexec_fn=lambda: os.dup2(out.fileno(), 3))
-        number = wait_for(lambda: open(number_file).read().strip() or None, 10)
-        if not number:
-            self.close()
-            raise RuntimeError("Xvfb at depth %d did not start" % depth)
-        self.name = ":" + number
+        self._work = tempfile.TemporaryDirectory()
+        self.server = private_desktop.XServer(self._work.name, "800x600x%d" % depth).start()
+        self.name = self.server.name
         self.x = xdisplay.Display(self.name)
 
     def close(self):
         try:
-            if getattr(self, "x", None) is not None:
-                self.x.close()
+            self.x.close()
         finally:
-            self.proc.kill()
-            self.proc.wait(5)
-            self._dir.cleanup()
+            self.server.close()
+            self._work.cleanup()
 
 
 def top_level(x, title, pid):
@@ -102,6 +93,7 @@ def ink_fraction(rgb, rect):
     return dark / total
 
 
+@only("x11")
 class Visuals(unittest.TestCase):
 
     def check_depth(self, depth):

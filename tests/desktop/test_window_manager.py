@@ -1,6 +1,6 @@
 """Maximising, minimising and resizing through the window manager."""
 
-from harness import BUTTON_FACE, CLIENT_SIZE, DesktopCase, wait_for
+from harness import only, BUTTON_FACE, CLIENT_SIZE, DesktopCase, wait_for
 
 
 def off_ground(image, width, height):
@@ -18,6 +18,7 @@ def off_ground(image, width, height):
     return None
 
 
+@only("x11")
 class WindowManager(DesktopCase):
 
     def lit_window(self, button, lamp):

@@ -61,14 +61,8 @@ as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
 
 work=$(mktemp -d)
-xvfb_pid=
-wm_pid=
 installed_by_us=
 cleanup() {
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  [ -n "$wm_pid" ] && wait "$wm_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null
   if [ -n "$installed_by_us" ] && dpkg-query -W shingo >/dev/null 2>&1; then
     "${as_root[@]}" timeout 300 apt-get purge -y -qq shingo >/dev/null 2>&1
   fi
@@ -163,43 +157,16 @@ dpkg -L shingo >"$work/owned.txt"
 missing=$(while IFS= read -r p; do [ -e "$p" ] || echo "$p"; done <"$work/owned.txt")
 if [ -z "$missing" ]; then ok "every path of dpkg -L exists"; else not_ok "every path of dpkg -L exists" "$missing"; fi
 
-# A private X server (it picks its own display number) and a window manager.
-wait_until() {
-  local limit=$(( $1 * 50 )) i=0
-  shift
-  until "$@"; do
-    i=$((i + 1))
-    [ $i -ge $limit ] && return 1
-    sleep 0.02
-  done
-}
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset +extension XTEST \
-  3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-if wait_until 15 grep -q '[0-9]' "$work/display"; then
-  export DISPLAY=":$(tr -dc '0-9' <"$work/display")"
-  mkdir -p "$work/xdg"
-  XDG_CONFIG_HOME="$work/xdg" XDG_CACHE_HOME="$work/xdg" \
-    openbox --sm-disable --config-file "$top/tests/desktop/openbox-rc.xml" >"$work/openbox.log" 2>&1 &
-  wm_pid=$!
-  wm_ready() {
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
-  }
-  if wait_until 15 wm_ready; then
-    # The menu's view: the installed files, found through a plain PATH.
-    out=$(cd / && PATH=/usr/local/bin:/usr/bin:/bin timeout 120 "$python" "$here/check_window.py" \
-          "/usr/share/applications/$app_id.desktop" \
-          "/usr/share/icons/hicolor/32x32/apps/$app_id.png" 2>&1)
-    status=$?
-    printf '%s\n' "$out" | grep -v ' passed, ' | sed 's/^/     /'
-    if [ $status -eq 0 ]; then ok "the menu entry starts the window, right class and icon, closes with 0"
-    else not_ok "the menu entry starts the window, right class and icon, closes with 0"; fi
-  else
-    not_ok "openbox starts" "$(cat "$work/openbox.log")"
-  fi
-else
-  not_ok "Xvfb starts" "$(cat "$work/xvfb.log")"
-fi
+# The menu's view on a private X server with a window manager (the one the
+# desktop suite uses): the installed files, found through a plain PATH.
+out=$(cd / && PATH=/usr/local/bin:/usr/bin:/bin timeout 180 "$python" \
+      "$top/tests/desktop/private_desktop.py" -- "$python" "$here/check_window.py" \
+      "/usr/share/applications/$app_id.desktop" \
+      "/usr/share/icons/hicolor/32x32/apps/$app_id.png" 2>&1)
+status=$?
+printf '%s\n' "$out" | grep -v ' passed, ' | sed 's/^/     /'
+if [ $status -eq 0 ]; then ok "the menu entry starts the window, right class and icon, closes with 0"
+else not_ok "the menu entry starts the window, right class and icon, closes with 0"; fi
 
 out=$("${as_root[@]}" timeout 300 apt-get purge -y -qq shingo 2>&1)
 if [ $? -eq 0 ]; then ok "apt-get purge shingo"; else not_ok "apt-get purge shingo" "$out"; fi

@@ -82,6 +82,7 @@ def configure(prefix, program, hooks_program=None, launcher=None):
     global _context
     _context = Context(prefix, program, hooks_program, launcher)
     prefix.set_colour("ButtonFace", BUTTON_FACE)
+    harness.use_driver(WineDriver())
 
 
 def context():
@@ -209,6 +210,9 @@ class WineApp(harness.App):
         """What a click on the taskbar button asks: activate the application."""
         self.x.activate(self.taskbar_button())
 
+    def restore(self):
+        self.restore_from_taskbar()
+
     def program_pids(self):
         return set(context().prefix.processes(self.name)) | {self.proc.pid}
 
@@ -225,35 +229,40 @@ class WineApp(harness.App):
         super().kill()
         wait_for(lambda: not context().prefix.processes(self.name), 5)
 
-    def label_rect(self, name):
-        return LABELS[name].scaled(self.t)
-
-    def control_rect(self, name):
-        return CONTROL[name].scaled(self.t)
 
 
+class WineDriver:
+    """The Windows program under Wine, in the prefix run.py made."""
+
+    name = "windows"
+    button_face = BUTTON_FACE
+    ready_timeout = 20.0
+
+    def text_height(self):
+        return context().text_height()
+
+    def new_app(self, case, t, accessible=False, how=None, program=None, extra_env=None):
+        # Wine publishes no accessibility to AT-SPI; `accessible` has no
+        # meaning here.
+        return WineApp(case.x, program or context().program, t, how, extra_env)
+
+
+@harness.only("windows")
 class WineCase(harness.DesktopCase):
-    """Launches the Windows program under Wine; leaves nothing running."""
+    """A case of the Windows program only: the context (prefix, test
+    build, probes) is at hand as self.ctx."""
 
     def setUp(self):
         super().setUp()
         self.ctx = context()
-        self.t = self.ctx.text_height()
-
-    def launch(self, ready=True, t=None, alone=True, how=None, program=None, extra_env=None):
-        if alone:
-            for earlier in self.apps:
-                earlier.kill()
-        app = WineApp(self.x, program or self.ctx.program, t or self.t, how, extra_env)
-        app.start()
-        self.apps.append(app)
-        if ready:
-            app.wait_ready(timeout=20)
-        return app
 
     def need(self, what, path):
-        if path is None:
-            self.skipTest("%s was not given to run.py" % what)
+        """The test build's program `path`; its absence fails the test, since
+        a suite that silently left out what it could not find would pass
+        without testing."""
+        if path is None or not os.path.isfile(path):
+            self.fail("%s is missing (%s): give run.py the test build's programs"
+                      % (what, path or "not given"))
         return path
 
 
@@ -278,5 +287,6 @@ def screenshot(out):
     return 0
 
 
-__all__ = ["APPLICATION_TITLE", "BUTTON_FACE", "FACE", "PROPORTIONAL", "FIXED_PITCH", "WineApp", "WineCase", "Rect",
+__all__ = ["APPLICATION_TITLE", "BUTTON_FACE", "FACE", "PROPORTIONAL", "FIXED_PITCH", "WineApp",
+           "WineCase", "WineDriver", "Rect",
            "client_size", "configure", "context", "font_height", "input_focus_in", "screenshot"]

@@ -1,0 +1,337 @@
+"""A private desktop for the tests: an X server, a window manager and, when
+the Windows program is tested, a Wine prefix. Every runner that needs a
+display starts it here, so that all of them see the same desktop.
+
+    private_desktop.py [--no-wm] [--screen WxHxD] [--wine] [--session-bus] -- COMMAND...
+
+runs COMMAND with DISPLAY (and, with --wine, WINEPREFIX and the rest of
+Wine's environment; with --session-bus, a D-Bus session of its own) set,
+then ends everything it started; it exits with COMMAND's status. Python
+runners use the class PrivateDesktop, a context manager, the same way.
+
+Why each setting is there:
+  - Xvfb picks its own display number (-displayfd), so that several runs
+    can share a machine; -noreset keeps it from resetting when the last
+    client goes, which would end the window manager's resources and drop
+    the root window's properties between two tests;
+  - XTEST is on, for the input the tests fake;
+  - openbox manages the windows with a configuration of our own
+    (openbox-rc.xml), so that the title-bar buttons and Alt+F4 behave the
+    same everywhere, and keeps its settings in the run's own folder;
+  - the session bus, for the accessibility tests, is a private one with a
+    private runtime folder: the AT-SPI bus and registry that start on it
+    end with it, and the daemons' notes go to a log, not to test output;
+  - the Wine prefix is tests/windows/wineprefix.py's: fresh per run, with
+    its own wineserver, removed afterwards.
+Every child is ended when the process that started it dies, however it
+dies, so a killed run leaves no server behind.
+"""
+
+import argparse
+import ctypes
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+WINDOWS_TESTS = os.path.join(os.path.dirname(HERE), "windows")
+OPENBOX_RC = os.path.join(HERE, "openbox-rc.xml")
+SCREEN = "1280x1024x24"
+START_TIMEOUT = 15
+
+
+class SetupError(RuntimeError):
+    """The desktop could not be set up; the message says which part."""
+
+
+def die_with_parent():
+    """For subprocess's preexec_fn: the child is killed when the process
+    that started it ends, even by SIGKILL, when no clean-up code runs."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
+def _stop(proc, timeout=10):
+    if proc is None or proc.poll() is not None:
+        return
+    proc.terminate()
+    try:
+        proc.wait(timeout)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
+def _wait_until(probe, seconds):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if probe():
+            return True
+        time.sleep(0.02)
+    return False
+
+
+class XServer:
+    """An Xvfb of its own; `name` is its display (":N") once started."""
+
+    def __init__(self, work, screen=SCREEN):
+        self.work = work
+        self.screen = screen
+        self.proc = None
+        self.name = None
+        self.log = os.path.join(work, "xvfb-%s.log" % screen)
+
+    def start(self):
+        read_end, write_end = os.pipe()
+        with open(self.log, "wb") as log:
+            self.proc = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen,
+                 "-nolisten", "tcp", "-noreset", "+extension", "XTEST"],
+                pass_fds=[write_end], stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                preexec_fn=die_with_parent)
+        os.close(write_end)
+        # Xvfb writes the display number once it accepts connections.
+        number = b""
+        deadline = time.monotonic() + START_TIMEOUT
+        with os.fdopen(read_end, "rb") as pipe:
+            os.set_blocking(pipe.fileno(), False)
+            while not number.endswith(b"\n") and time.monotonic() < deadline:
+                chunk = pipe.read()
+                if chunk:
+                    number += chunk
+                elif self.proc.poll() is not None:
+                    break
+                else:
+                    time.sleep(0.02)
+        if not number.strip().isdigit():
+            self.close()
+            with open(self.log, errors="replace") as log:
+                raise SetupError("Xvfb (%s) did not start: %s" % (self.screen, log.read().strip()))
+        self.name = ":" + number.decode().strip()
+        return self
+
+    def kill(self):
+        """Ends the server at once, as a crash or a lost session would."""
+        if self.proc is not None and self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+    def close(self):
+        _stop(self.proc)
+
+
+class WindowManager:
+    """openbox on `display`, with the tests' configuration."""
+
+    def __init__(self, work, display):
+        self.work = work
+        self.display = display
+        self.proc = None
+        self.log = os.path.join(work, "openbox.log")
+
+    def start(self):
+        xdg = os.path.join(self.work, "xdg")
+        os.makedirs(xdg, exist_ok=True)
+        env = dict(os.environ, DISPLAY=self.display, XDG_CONFIG_HOME=xdg, XDG_CACHE_HOME=xdg)
+        with open(self.log, "wb") as log:
+            self.proc = subprocess.Popen(
+                ["openbox", "--sm-disable", "--config-file", OPENBOX_RC], env=env,
+                stdin=subprocess.DEVNULL, stdout=log, stderr=log, preexec_fn=die_with_parent)
+        if not _wait_until(self._ready, START_TIMEOUT):
+            with open(self.log, errors="replace") as log:
+                raise SetupError("openbox did not start: %s" % log.read().strip())
+        return self
+
+    def _ready(self):
+        """Whether openbox has announced itself on the root window."""
+        from Xlib import display as xdisplay
+        try:
+            d = xdisplay.Display(self.display)
+        except Exception:
+            return False
+        try:
+            root = d.screen().root
+            check = root.get_full_property(d.intern_atom("_NET_SUPPORTING_WM_CHECK"), 0)
+            return check is not None and len(check.value) > 0
+        finally:
+            d.close()
+
+    def close(self):
+        _stop(self.proc)
+
+
+class SessionBus:
+    """A D-Bus session bus of its own, with a private runtime folder."""
+
+    def __init__(self, work):
+        self.work = work
+        self.proc = None
+        self.address = None
+        self.runtime = os.path.join(work, "runtime")
+        self.log = os.path.join(work, "dbus.log")
+
+    def start(self):
+        os.makedirs(self.runtime, mode=0o700, exist_ok=True)
+        read_end, write_end = os.pipe()
+        env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime)
+        with open(self.log, "wb") as log:
+            self.proc = subprocess.Popen(
+                ["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                 "--print-address=%d" % write_end],
+                pass_fds=[write_end], env=env, stdin=subprocess.DEVNULL, stdout=log,
+                stderr=log, preexec_fn=die_with_parent)
+        os.close(write_end)
+        with os.fdopen(read_end, "rb") as pipe:
+            address = pipe.readline().decode().strip()
+        if not address:
+            raise SetupError("dbus-daemon did not start (see %s)" % self.log)
+        self.address = address
+        return self
+
+    def environment(self):
+        return {"DBUS_SESSION_BUS_ADDRESS": self.address, "XDG_RUNTIME_DIR": self.runtime}
+
+    def close(self):
+        _stop(self.proc)
+
+
+def check_tools(wm=True, session_bus=False):
+    """Raises SetupError naming the first missing tool."""
+    tools = ["Xvfb"] + (["openbox"] if wm else []) + (["dbus-daemon"] if session_bus else [])
+    for tool in tools:
+        if shutil.which(tool) is None:
+            raise SetupError("%s is not installed" % tool)
+    try:
+        import Xlib  # noqa: F401
+    except ImportError:
+        raise SetupError("python3-xlib is not installed") from None
+
+
+def wineprefix_module():
+    """tests/windows/wineprefix.py, which owns how a Wine prefix is made."""
+    if WINDOWS_TESTS not in sys.path:
+        sys.path.insert(0, WINDOWS_TESTS)
+    import wineprefix
+    return wineprefix
+
+
+class PrivateDesktop:
+    """Xvfb, then openbox (unless wm=False), then a session bus and a Wine
+    prefix when asked for; all ended, in the opposite order, by close().
+    While it is open, os.environ's DISPLAY names its server (and the bus's
+    address is in os.environ too), so that what the tests start finds them."""
+
+    def __init__(self, screen=SCREEN, wm=True, wine=False, session_bus=False):
+        self.screen = screen
+        self.wm = wm
+        self.wine = wine
+        self.session_bus = session_bus
+        self.work = None
+        self.server = None
+        self.window_manager = None
+        self.bus = None
+        self.prefix = None
+        self._saved_env = {}
+
+    @property
+    def display(self):
+        return self.server.name
+
+    def __enter__(self):
+        return self.open()
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def _set_env(self, values):
+        for key, value in values.items():
+            self._saved_env.setdefault(key, os.environ.get(key))
+            os.environ[key] = value
+
+    def open(self):
+        check_tools(self.wm, self.session_bus)
+        self.work = tempfile.mkdtemp(prefix="shingo-desktop-")
+        try:
+            self.server = XServer(self.work, self.screen).start()
+            self._set_env({"DISPLAY": self.server.name})
+            if self.wm:
+                self.window_manager = WindowManager(self.work, self.server.name).start()
+            if self.session_bus:
+                self.bus = SessionBus(self.work).start()
+                self._set_env(self.bus.environment())
+            if self.wine:
+                self.prefix = wineprefix_module().WinePrefix(display=self.server.name)
+                self.prefix.create()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def env(self, extra=None):
+        """The environment for a command run on this desktop."""
+        env = self.prefix.env() if self.prefix is not None else dict(os.environ)
+        env["DISPLAY"] = self.server.name
+        if self.bus is not None:
+            env.update(self.bus.environment())
+        env.update(extra or {})
+        return env
+
+    def close(self):
+        """Ends everything it started, newest first. Safe to call twice."""
+        if self.prefix is not None:
+            self.prefix.close()
+            self.prefix = None
+        for part in (self.bus, self.window_manager, self.server):
+            if part is not None:
+                part.close()
+        self.bus = self.window_manager = self.server = None
+        for key, value in self._saved_env.items():
+            if value is None:
+                os.environ.pop(key, None)
+            else:
+                os.environ[key] = value
+        self._saved_env = {}
+        if self.work is not None:
+            shutil.rmtree(self.work, ignore_errors=True)
+            self.work = None
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description="Runs a command on a private desktop.")
+    parser.add_argument("--no-wm", action="store_true", help="no window manager")
+    parser.add_argument("--screen", default=SCREEN, help="Xvfb's screen, WxHxDEPTH")
+    parser.add_argument("--wine", action="store_true", help="a fresh Wine prefix too")
+    parser.add_argument("--session-bus", action="store_true", help="a D-Bus session of its own")
+    parser.add_argument("command", nargs=argparse.REMAINDER)
+    args = parser.parse_args(argv)
+    command = args.command[1:] if args.command[:1] == ["--"] else args.command
+    if not command:
+        parser.error("no command given")
+    # A stop request still ends everything started here (the finally below).
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    desktop = PrivateDesktop(args.screen, wm=not args.no_wm, wine=args.wine,
+                             session_bus=args.session_bus)
+    try:
+        desktop.open()
+    except SetupError as error:
+        print("private desktop: %s" % error, file=sys.stderr)
+        return 1
+    try:
+        proc = subprocess.Popen(command, env=desktop.env())
+        try:
+            return proc.wait()
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+    finally:
+        desktop.close()
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,107 @@
+"""Runs the desktop suite against the X11 program or the Windows program.
+
+    run.py [--platform x11] [--program PROGRAM] [PATTERN...]
+    run.py --platform windows [--program EXE] [--hooks-program EXE] [--launcher EXE] [PATTERN...]
+    run.py [--platform P] --screenshot OUT.png [--program PROGRAM]
+
+The same cases run on both platforms: each test names a behaviour, and the
+platform's driver (harness.X11Driver, windesk.WineDriver) starts the program
+and knows how it differs there; the few cases that mean something on one
+platform only are marked so (harness.only) and left out on the other.
+
+The program runs on a private desktop (private_desktop.py): Xvfb with
+openbox, a D-Bus session of its own for the accessibility tests on X11,
+and a fresh Wine prefix for the Windows program. PROGRAM defaults to
+$SHINGO_BIN, then build/shingo; EXE to build-win64/shingo.exe.
+--hooks-program is the Windows build with the test-only switches (the
+error box needs a timer that is refused on command); --launcher is its
+show-state launcher, beside which the font probe lies.
+
+Patterns pick tests by substring of their names (unittest -k). The suite
+prints "N passed, N failed" last and exits non-zero if any test failed or
+skipped; --screenshot saves a picture of the window in its first view.
+"""
+
+import argparse
+import os
+import signal
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOP = os.path.dirname(os.path.dirname(HERE))
+WINDOWS_TESTS = os.path.join(TOP, "tests", "windows")
+sys.path.insert(0, HERE)
+
+import private_desktop  # noqa: E402
+
+
+def default_program(platform):
+    if platform == "windows":
+        return os.path.join(TOP, "build-win64", "shingo.exe")
+    return os.environ.get("SHINGO_BIN") or os.path.join(TOP, "build", "shingo")
+
+
+def check_x11_tools():
+    try:
+        import pyatspi  # noqa: F401
+    except ImportError:
+        raise private_desktop.SetupError("python3-pyatspi is not installed") from None
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--platform", choices=["x11", "windows"], default="x11")
+    parser.add_argument("--program")
+    parser.add_argument("--hooks-program")
+    parser.add_argument("--launcher")
+    parser.add_argument("--screenshot", metavar="OUT.png")
+    parser.add_argument("patterns", nargs="*")
+    args = parser.parse_args(argv)
+    args.program = os.path.abspath(args.program or default_program(args.platform))
+    for name in ("hooks_program", "launcher"):
+        if getattr(args, name) is not None:
+            setattr(args, name, os.path.abspath(getattr(args, name)))
+
+    def setup_failed(message):
+        print("desktop tests (%s): %s" % (args.platform, message), file=sys.stderr)
+        if not args.screenshot:
+            print("0 passed, 1 failed")
+        return 1
+
+    if not os.path.isfile(args.program):
+        return setup_failed("no program at %s (build it first)" % args.program)
+    if args.platform == "x11":
+        os.environ["SHINGO_BIN"] = args.program
+
+    # A stop request still ends the program, Wine, openbox and Xvfb.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    windows = args.platform == "windows"
+    desktop = private_desktop.PrivateDesktop(wine=windows, session_bus=not windows)
+    try:
+        if not windows:
+            check_x11_tools()
+        desktop.open()
+    except private_desktop.SetupError as error:
+        return setup_failed(str(error))
+    except Exception as error:  # the Wine prefix's own errors
+        desktop.close()
+        return setup_failed("%s: %s" % (type(error).__name__, error))
+    try:
+        if windows:
+            sys.path.insert(0, WINDOWS_TESTS)
+            import windesk
+            windesk.configure(desktop.prefix, args.program, args.hooks_program, args.launcher)
+            if args.screenshot:
+                return windesk.screenshot(args.screenshot)
+        elif args.screenshot:
+            return subprocess.call([sys.executable, os.path.join(HERE, "screenshot.py"),
+                                    args.screenshot])
+        import runner
+        return runner.run(args.platform, args.patterns)
+    finally:
+        desktop.close()
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
