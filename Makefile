@@ -66,9 +66,11 @@ windows-test-build: deps
 
 test-windows: test-windows-pe test-windows-unit test-windows-desktop
 
-# Both programs read back with a PE reader (the 32-bit one cannot run here).
-test-windows-pe: windows
+# Both programs read back with a PE reader (the 32-bit one cannot run here);
+# the test build too, which must carry the mark the shipped ones must not.
+test-windows-pe: windows windows-test-build
 	/usr/bin/python3 tests/windows/check_pe.py --i386 build-win32/shingo.exe --amd64 build-win64/shingo.exe
+	/usr/bin/python3 tests/windows/check_pe.py --test-build --amd64 $(WIN_TEST_BUILD)/shingo.exe
 
 # The library's unit tests, cross-built, run by ctest through Wine.
 test-windows-unit: windows-test-build

@@ -758,6 +758,41 @@ class App:
     def control_rect(self, name):
         return CONTROL[name].scaled(self.t)
 
+    def click_control_handled(self, name, timeout=3.0):
+        """Clicks a button and returns once the program has handled the
+        click, which a second click on the same button would otherwise
+        leave unknown (the lamps already show what it would show). The
+        button is seen pressed while the mouse button is held; the program
+        runs the click when the button is let go, before it draws the
+        button released, so once the released button is seen the click
+        has been handled."""
+        rect = self.control_rect(name)
+        ox, oy = self.origin()
+        self.x.move(ox + rect.centre[0], oy + rect.centre[1])
+        up = self.grab(rect)
+        self.x.press()
+        try:
+            if not wait_for(lambda: self.grab(rect) != up, timeout):
+                raise AssertionError("%s never showed itself pressed" % name)
+            down = self._settled(rect)
+        finally:
+            self.x.release()
+        if not wait_for(lambda: self.grab(rect) != down, timeout):
+            raise AssertionError("%s never showed itself released after the click" % name)
+
+    def _settled(self, rect, gap=0.05, timeout=2.0):
+        """The picture of `rect` once two looks `gap` seconds apart agree."""
+        last = [self.grab(rect)]
+
+        def probe():
+            time.sleep(gap)
+            now = self.grab(rect)
+            same = now == last[0]
+            last[0] = now
+            return same
+        wait_for(probe, timeout, interval=0)
+        return last[0]
+
     def label_rect(self, name):
         return LABELS[name].scaled(self.t)
 
@@ -808,8 +843,17 @@ class X11Driver:
     button_face = BUTTON_FACE
     ready_timeout = 10.0
 
-    def text_height(self):
-        return 12
+    def text_height(self, dpi=96):
+        """The window font's height at `dpi`: 12 x dpi / 96 rounded half
+        away from zero (the Japanese Gothic installed for the tests has a
+        line height equal to its em height)."""
+        q, r = divmod(12 * dpi, 96)
+        return q + (1 if 2 * r >= 96 else 0)
+
+    def set_dpi(self, dpi):
+        """The logical resolution (Xft.dpi) for programs started from now
+        on; 96 is the server's own, with no resource set."""
+        session().set_resources(None if dpi == 96 else "Xft.dpi:\t%d\n" % dpi)
 
     def new_app(self, case, t, accessible=False, **options):
         return App(case.x, t=t, accessible=accessible, **options)

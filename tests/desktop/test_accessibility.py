@@ -93,7 +93,11 @@ class Accessibility(DesktopCase):
         app, frame = self.launch_accessible()
         lamp = atspi.find(frame, "image", "青")
         self.assertTrue(atspi.find(frame, "push button", "青").queryAction().doAction(0))
-        self.assertEqual(atspi.wait_for(lambda: atspi.fresh(lamp).description, 3), "点灯")
+        # Its description is 消灯 from the start, so waiting for any text
+        # would not wait for the click at all.
+        lit = atspi.wait_for(lambda: atspi.fresh(lamp).description == "点灯", 3)
+        self.assertTrue(lit, "the blue lamp's description after the click action: %r"
+                        % atspi.fresh(lamp).description)
         self.assertSignal(app, "blue", what="after the click action on 青")
         self.assertEqual([atspi.fresh(atspi.find(frame, "image", n)).description for n in ("黄", "赤")],
                          ["消灯", "消灯"])

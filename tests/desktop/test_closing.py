@@ -1,55 +1,88 @@
-"""Every road out of the program ends it with exit status 0."""
+"""Every road out of the program ends it with exit status 0: the same roads
+on both platforms, and the few that only one platform has (signals on X11;
+the system menu and the end of the session on Windows)."""
 
 import os
 import signal
 
-from harness import only, DesktopCase
+from harness import DesktopCase, only, wait_for
 
 
 def click_close_box(case, app):
     buttons = case.x.title_buttons(app.window)
-    if len(buttons) < 3:
-        case.skipTest("the frame's close box could not be found (title-bar buttons: %s)"
-                      % buttons)
+    # Not finding the close box is a failure: a road not taken has not
+    # been shown to end the program.
+    case.assertGreaterEqual(len(buttons), 3, "the frame's close box could not be found "
+                            "(title-bar buttons: %s)" % buttons)
     x, y, w, h = buttons[-1]  # the title layout ends with the close box
     case.x.click(x + w // 2, y + h // 2)
 
 
-# How each road is taken, given the test case and the running program.
+def shown_top_windows(x):
+    return {w.id for w in x.root.query_tree().children if x.viewable(w)}
+
+
+def system_menu_close(case, app):
+    # Alt+Space opens the window's system menu (a popup of its own); C is
+    # the accelerator of its Close item.
+    before = shown_top_windows(case.x)
+    app.keys("A-space")
+    case.assertTrue(wait_for(lambda: shown_top_windows(case.x) - before, 3),
+                    "Alt+Space opened no system menu")
+    app.keys("c")
+
+
+def end_session(case, app):
+    # What Windows does at log-off: WM_QUERYENDSESSION, then WM_ENDSESSION.
+    from windesk import context
+    context().prefix.run_quiet(["wineboot", "--end-session"], 60)
+
+
+BOTH = ("x11", "windows")
+
+# How each road is taken, given the test case and the running program, and
+# the platforms that have it.
 ROADS = [
-    ("click on 閉じる(C)", lambda case, app: app.click_control("閉じる")),
-    ("Space on 閉じる(C)", lambda case, app: app.keys(*["Tab"] * 4 + ["space"])),
-    ("Enter on 閉じる(C)", lambda case, app: app.keys(*["Tab"] * 4 + ["Return"])),
-    ("Enter on 閉じる(C) reached backwards", lambda case, app: app.keys(*["S-Tab"] * 5 + ["Return"])),
-    ("C right after start", lambda case, app: app.keys("c")),
-    ("Shift+C", lambda case, app: app.keys("C")),
-    ("Alt+C", lambda case, app: app.keys("A-c")),
-    ("Alt+Shift+C", lambda case, app: app.keys("A-C")),
-    ("C while 閉じる(C) has the focus", lambda case, app: app.keys(*["Tab"] * 4 + ["c"])),
-    ("C while the scroll bar has the focus", lambda case, app: app.keys(*["Tab"] * 6 + ["c"])),
+    ("click on 閉じる(C)", lambda case, app: app.click_control("閉じる"), BOTH),
+    ("Space on 閉じる(C)", lambda case, app: app.keys(*["Tab"] * 4 + ["space"]), BOTH),
+    ("Enter on 閉じる(C)", lambda case, app: app.keys(*["Tab"] * 4 + ["Return"]), BOTH),
+    ("Enter on 閉じる(C) reached backwards",
+     lambda case, app: app.keys(*["S-Tab"] * 5 + ["Return"]), BOTH),
+    ("C right after start", lambda case, app: app.keys("c"), BOTH),
+    ("Shift+C", lambda case, app: app.keys("C"), BOTH),
+    ("Alt+C", lambda case, app: app.keys("A-c"), BOTH),
+    ("Alt+Shift+C", lambda case, app: app.keys("A-C"), BOTH),
+    ("C while 閉じる(C) has the focus", lambda case, app: app.keys(*["Tab"] * 4 + ["c"]), BOTH),
+    ("C while the scroll bar has the focus",
+     lambda case, app: app.keys(*["Tab"] * 6 + ["c"]), BOTH),
     ("Alt+C while the scroll bar has the focus",
-     lambda case, app: app.keys(*["Tab"] * 6 + ["A-c"])),
-    ("Alt+C while 自動：終了 has the focus", lambda case, app: app.keys("S-Tab", "A-c")),
-    ("C after a lamp was lit", lambda case, app: app.keys("Return", "Tab", "c")),
-    ("Alt+F4", lambda case, app: app.keys("A-F4")),
-    ("_NET_CLOSE_WINDOW from a taskbar", lambda case, app: case.x.request_close(app.window)),
-    ("WM_DELETE_WINDOW", lambda case, app: case.x.send_delete_window(app.window)),
-    ("the frame's close box", click_close_box),
-    ("SIGTERM", lambda case, app: os.kill(app.pid, signal.SIGTERM)),
-    ("SIGHUP (the session ends)", lambda case, app: os.kill(app.pid, signal.SIGHUP)),
-    ("SIGINT (Ctrl+C in the terminal)", lambda case, app: os.kill(app.pid, signal.SIGINT)),
+     lambda case, app: app.keys(*["Tab"] * 6 + ["A-c"]), BOTH),
+    ("Alt+C while 自動：終了 has the focus", lambda case, app: app.keys("S-Tab", "A-c"), BOTH),
+    ("C after a lamp was lit", lambda case, app: app.keys("Return", "Tab", "c"), BOTH),
+    ("Alt+F4", lambda case, app: app.keys("A-F4"), BOTH),
+    ("_NET_CLOSE_WINDOW from a taskbar",
+     lambda case, app: case.x.request_close(app.window), BOTH),
+    ("WM_DELETE_WINDOW", lambda case, app: case.x.send_delete_window(app.window), BOTH),
+    ("the frame's close box", click_close_box, BOTH),
+    ("SIGTERM", lambda case, app: os.kill(app.pid, signal.SIGTERM), ("x11",)),
+    ("SIGHUP (the session ends)", lambda case, app: os.kill(app.pid, signal.SIGHUP), ("x11",)),
+    ("SIGINT (Ctrl+C in the terminal)",
+     lambda case, app: os.kill(app.pid, signal.SIGINT), ("x11",)),
+    ("the system menu's Close", system_menu_close, ("windows",)),
+    ("the end of the session", end_session, ("windows",)),
 ]
 
 
-@only("x11")
 class Closing(DesktopCase):
 
     def test_every_road_out_ends_with_status_zero(self):
-        for road, take in ROADS:
+        for road, take, platforms in ROADS:
+            if self.platform not in platforms:
+                continue
             with self.subTest(road=road):
                 app = self.launch()
                 take(self, app)
-                self.assertExitsCleanly(app, what="after %s, the program" % road)
+                self.assertExitsCleanly(app, timeout=10, what="after %s, the program" % road)
                 self.assertFalse(self.x.exists(app.window) and self.x.viewable(app.window),
                                  "the window is still on screen after %s" % road)
 
@@ -63,4 +96,12 @@ class Closing(DesktopCase):
         app.keys("Tab", "Tab", "space")
         self.assertSignal(app, "red")
         self.x.request_close(app.window)
-        self.assertExitsCleanly(app)
+        self.assertExitsCleanly(app, timeout=10)
+
+    @only("windows")
+    def test_the_end_of_the_session_while_stepping(self):
+        app = self.launch()
+        app.click_control("自動：開始")
+        self.assertSignal(app, "blue", timeout=3, what="after the first tick")
+        end_session(self, app)
+        self.assertExitsCleanly(app, timeout=10, what="at the end of the session, the program")

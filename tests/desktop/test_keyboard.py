@@ -1,6 +1,6 @@
 """The keyboard: focus order, keys that click buttons, keys that do nothing."""
 
-from harness import only, CONTROL, TAB_ORDER, DesktopCase, wait_for
+from harness import CONTROL, TAB_ORDER, DesktopCase, wait_for
 
 # Keys typed right after start (focus on 青) and the lamp lit afterwards.
 # Space and Enter click the focused button; Tab, Shift+Tab and the arrow
@@ -42,14 +42,14 @@ def changed_controls(app, before, timeout=1.5):
     wait_for(lambda: app.grab() != before, timeout)
     after = app.settle()
     changed = []
-    for name, rect in CONTROL.items():
+    for name in CONTROL:
+        rect = app.control_rect(name)
         if before.crop(rect.left, rect.top, rect.width, rect.height) != \
                 after.crop(rect.left, rect.top, rect.width, rect.height):
             changed.append(name)
     return set(changed), after
 
 
-@only("x11")
 class Keyboard(DesktopCase):
 
     def test_keys_click_the_focused_button(self):
@@ -67,7 +67,7 @@ class Keyboard(DesktopCase):
             with self.subTest(walk=walk):
                 app = self.launch()
                 before = app.grab()
-                focus = "青"
+                focus = TAB_ORDER[0]
                 for number, (key, expected) in enumerate(steps, 1):
                     app.keys(key)
                     changed, before = changed_controls(app, before)
@@ -89,9 +89,10 @@ class Keyboard(DesktopCase):
 
     def test_enter_on_the_scroll_bar_changes_nothing(self):
         app = self.launch()
-        initial = app.grab(CONTROL["scroll bar"])
+        bar = app.control_rect("scroll bar")
+        initial = app.grab(bar)
         app.keys(*["Tab"] * 6)
-        wait_for(lambda: app.grab(CONTROL["scroll bar"]) != initial, 1.5)
+        wait_for(lambda: app.grab(bar) != initial, 1.5)
         before = app.settle()
         app.keys("Return")
         after = app.changes_within(before, 0.5)

@@ -2,11 +2,13 @@
 
 import time
 
-from harness import only, BLACK, BUTTON_FACE, LABELS, LAMPS, DesktopCase
+from harness import BLACK, LABELS, LAMPS, DesktopCase
 
 # One program run, one click after another: the button clicked and the
 # lamp that is lit afterwards. Pairs cover every lamp from dark, from lit,
-# from another lit lamp, and リセット from lit and from dark.
+# from another lit lamp, and リセット from lit and from dark. A row that
+# repeats the one before (青 twice, リセット twice) leaves the lamps as they
+# were, so each click is waited for until it has been handled.
 CLICKS = [
     ("青", "blue"),
     ("青", "blue"),
@@ -38,13 +40,12 @@ INERT_POINTS = [
 ]
 
 
-@only("x11")
 class LampButtons(DesktopCase):
 
     def test_each_click_leaves_exactly_its_lamp_lit(self):
         app = self.launch()
         for step, (button, expected) in enumerate(CLICKS, 1):
-            app.click_control(button)
+            app.click_control_handled(button)
             self.assertSignal(app, expected,
                               what="after click %d (%s) of %s" % (step, button,
                                                                  [b for b, _ in CLICKS]))
@@ -57,7 +58,7 @@ class LampButtons(DesktopCase):
                 self.assertSignal(app, name)
                 image = app.grab()
                 for lamp in LAMPS:
-                    c = lamp.circle()
+                    c = lamp.circle(self.t)
                     cx, cy = c.left + c.width // 2, c.top + c.height // 2
                     colour = lamp.lit if lamp.name == name else lamp.dark
                     # Just inside the outline on all four sides, and the middle.
@@ -66,8 +67,9 @@ class LampButtons(DesktopCase):
                         self.assertEqual(image.pixel(*point), colour,
                                          "%s lamp at %s" % (lamp.name, point))
                     self.assertEqual(image.pixel(cx, c.top), BLACK, "%s outline" % lamp.name)
-                    self.assertEqual(image.pixel(lamp.box.left + 1, lamp.box.top + 1),
-                                     BUTTON_FACE, "%s box corner" % lamp.name)
+                    box = lamp.box.scaled(self.t)
+                    self.assertEqual(image.pixel(box.left + 1, box.top + 1),
+                                     self.button_face, "%s box corner" % lamp.name)
 
     def test_pressing_the_lit_lamps_button_again_never_darkens_it(self):
         # The button darkens all lamps and then lights its own inside one
@@ -76,7 +78,7 @@ class LampButtons(DesktopCase):
         app.click_control("青")
         self.assertSignal(app, "blue")
         lamp = LAMPS[0]
-        x, y = lamp.samples()[0]
+        x, y = lamp.samples(self.t)[0]
         ox, oy = app.origin()
         app.click_control("青")
         seen = set()
@@ -89,7 +91,8 @@ class LampButtons(DesktopCase):
         app = self.launch()
         app.click_control("黄")
         self.assertSignal(app, "yellow")
-        for name, point in INERT_POINTS:
+        for name, (x, y) in INERT_POINTS:
+            point = (x * self.t // 12, y * self.t // 12)
             with self.subTest(place=name, point=point):
                 app.hover(*point)
                 before = app.settle()

@@ -1,29 +1,23 @@
-"""The layout scaled to the screen's logical resolution (Xft.dpi)."""
+"""The layout scaled to the logical resolution (Xft.dpi on X11, LogPixels
+under Wine), each run laid out for the window font's height there."""
 
-from harness import only, BLACK, BUTTON_FACE, LAMPS, DesktopCase
-
-# Xft.dpi, the window font's height there (the Japanese Gothic installed for
-# the tests has a line height equal to its em height, so the measured text
-# height is the font height), and the client size that follows.
-RESOLUTIONS = [
-    (96, 12, (692, 249)),
-    (120, 15, (865, 311)),
-]
+from harness import BLACK, CLIENT_SIZE, LAMPS, DesktopCase, scale
 
 
-@only("x11")
 class Scaling(DesktopCase):
 
     def tearDown(self):
         super().tearDown()
-        self.x.set_resources(None)
+        self.driver.set_dpi(96)
 
-    def test_layout_follows_the_screen_resolution(self):
-        for dpi, t, size in RESOLUTIONS:
+    def test_layout_follows_the_logical_resolution(self):
+        for dpi in (120, 96):
             with self.subTest(dpi=dpi):
-                self.x.set_resources("Xft.dpi:\t%d\n" % dpi)
+                self.driver.set_dpi(dpi)
+                t = self.driver.text_height(dpi)
                 app = self.launch(t=t)
-                self.assertEqual(app.client_size(), size, "client area at %d dpi" % dpi)
+                self.assertEqual(app.client_size(), tuple(scale(v, t) for v in CLIENT_SIZE),
+                                 "client area at %d dpi, the window font measuring %d" % (dpi, t))
                 image = app.grab()
                 for lamp in LAMPS:
                     c = lamp.circle(t)
@@ -32,7 +26,7 @@ class Scaling(DesktopCase):
                                      "%s lamp's centre at %d dpi" % (lamp.name, dpi))
                     self.assertEqual(image.pixel(cx, c.top), BLACK,
                                      "%s lamp's top outline at %d dpi" % (lamp.name, dpi))
-                    self.assertEqual(image.pixel(cx, c.top - 1), BUTTON_FACE,
+                    self.assertEqual(image.pixel(cx, c.top - 1), self.button_face,
                                      "above the %s lamp at %d dpi" % (lamp.name, dpi))
                 # The buttons moved with the layout: each scaled centre hits
                 # its own button.
@@ -40,4 +34,5 @@ class Scaling(DesktopCase):
                     app.click_control(button)
                     self.assertSignal(app, lamp, what="after %s at %d dpi" % (button, dpi))
                 app.click_control("閉じる")
-                self.assertExitsCleanly(app, what="at %d dpi, the close button" % dpi)
+                self.assertExitsCleanly(app, timeout=10,
+                                        what="at %d dpi, the close button" % dpi)

@@ -11,8 +11,7 @@ import signal
 import subprocess
 import time
 
-from harness import (only, CONTROL, READOUT_AREA, DesktopCase, open_fd_numbers,
-                     wait_for)
+from harness import READOUT_AREA, DesktopCase, only, open_fd_numbers, scale, wait_for
 
 # Fresh program, then clicks in order with the lamp lit after each. The
 # step counter lives apart from the lamps: リセット and the lamp buttons
@@ -52,16 +51,17 @@ READOUT_KEYS = [
     (["Home", "Next"], "101"),
 ]
 
-# Stepping runs on; every road out still ends the program cleanly.
+# Stepping runs on; every road out still ends the program cleanly. (A
+# signal is a road on X11 only.)
 CLOSE_WHILE_RUNNING = [
-    ("click on 閉じる(C)", lambda case, app: app.click_control("閉じる")),
-    ("C", lambda case, app: app.keys("c")),
-    ("_NET_CLOSE_WINDOW", lambda case, app: case.x.request_close(app.window)),
-    ("SIGTERM", lambda case, app: os.kill(app.pid, signal.SIGTERM)),
+    ("click on 閉じる(C)", lambda case, app: app.click_control("閉じる"), ("x11", "windows")),
+    ("C", lambda case, app: app.keys("c"), ("x11", "windows")),
+    ("_NET_CLOSE_WINDOW", lambda case, app: case.x.request_close(app.window),
+     ("x11", "windows")),
+    ("SIGTERM", lambda case, app: os.kill(app.pid, signal.SIGTERM), ("x11",)),
 ]
 
 
-@only("x11")
 class Stepping(DesktopCase):
 
     # -- helpers
@@ -89,13 +89,21 @@ class Stepping(DesktopCase):
         app.click_control(name)
         return time.monotonic()
 
+    def readout_area(self):
+        return READOUT_AREA.scaled(self.t)
+
     def readout(self, app):
-        return app.grab(READOUT_AREA)
+        return app.grab(self.readout_area())
+
+    def at(self, x, y):
+        """A 96-dpi point of the layout, scaled as the window scales it."""
+        return (scale(x, self.t), scale(y, self.t))
 
     def focus_scroll_bar(self, app):
-        before = app.grab(CONTROL["scroll bar"])
+        bar = app.control_rect("scroll bar")
+        before = app.grab(bar)
         app.keys(*["Tab"] * 6)
-        self.assertTrue(wait_for(lambda: app.grab(CONTROL["scroll bar"]) != before, 2),
+        self.assertTrue(wait_for(lambda: app.grab(bar) != before, 2),
                         "the scroll bar did not show the focus after six Tabs")
 
     def set_period(self, app, keys, readout_changes=True):
@@ -232,7 +240,7 @@ class Stepping(DesktopCase):
         self.assertUnchangedFor(app, 0.6, "before the scroll bar moved")
         # A click on the track left of the thumb (which stands at the right
         # end) pages left: 1000 -> 900.
-        app.click(150, 180)
+        app.click(*self.at(150, 180))
         t_move = time.monotonic()
         changes = self.timeline(app, t0, lambda c: c[-1][1] == "blue", 3.0)
         blue = self.first(changes, "blue")
@@ -244,7 +252,9 @@ class Stepping(DesktopCase):
                                msg="the next tick should come 900 ms after the move")
 
     def test_closing_while_running_ends_with_status_zero(self):
-        for road, take in CLOSE_WHILE_RUNNING:
+        for road, take, platforms in CLOSE_WHILE_RUNNING:
+            if self.platform not in platforms:
+                continue
             with self.subTest(road=road):
                 app = self.launch()
                 self.set_period(app, ["Home", "Next"])  # 101 ms
@@ -252,7 +262,8 @@ class Stepping(DesktopCase):
                 changes = self.timeline(app, t0, lambda c: len(c) >= 3, 2.0)
                 self.assertGreaterEqual(len(changes), 3, "not stepping: %s" % changes)
                 take(self, app)
-                self.assertExitsCleanly(app, what="after %s while stepping, the program" % road)
+                self.assertExitsCleanly(app, timeout=10,
+                                        what="after %s while stepping, the program" % road)
 
     # -- the speed scale
 
@@ -265,7 +276,7 @@ class Stepping(DesktopCase):
             what = "after %s (step %d), expecting %r" % (" ".join(keys), number, expected)
             app.keys(*keys)
             if expected == name:
-                changed = app.changes_within(crop, 0.3, READOUT_AREA)
+                changed = app.changes_within(crop, 0.3, self.readout_area())
                 self.assertIsNone(changed, "the readout changed %s" % what)
                 continue
             if expected in shown:
@@ -284,10 +295,12 @@ class Stepping(DesktopCase):
             name, crop = expected, now
         # The label keeps its left edge and fits its width to the text.
         extents = {}
+        area = self.readout_area()
         for text, image in shown.items():
-            xs = [x + READOUT_AREA.left for x, _ in image.ink()]
+            xs = [x + area.left for x, _ in image.ink()]
             self.assertTrue(xs, "no readout text for %r" % text)
-            self.assertIn(min(xs), range(256, 261), "left edge of the readout %r" % text)
+            self.assertIn(min(xs), range(scale(256, self.t), scale(261, self.t)),
+                          "left edge of the readout %r" % text)
             extents[text] = max(xs) - min(xs)
         self.assertLess(extents["1"], extents["101"], "width of '1' vs '101': %s" % extents)
         self.assertLess(extents["101"], extents["1000"], "'101' vs '1000': %s" % extents)
@@ -296,7 +309,7 @@ class Stepping(DesktopCase):
     def test_scroll_bar_mouse_matches_the_keys(self):
         app = self.launch()
         label3 = self.readout(app)
-        left_arrow, right_arrow, track = (36, 180), (380, 180), (150, 180)
+        left_arrow, right_arrow, track = self.at(36, 180), self.at(380, 180), self.at(150, 180)
         by_mouse = {}
         for point, name in [(left_arrow, "999"), (right_arrow, "1000"), (track, "900")]:
             before = self.readout(app)
@@ -321,13 +334,13 @@ class Stepping(DesktopCase):
 
     def test_dragging_the_thumb_updates_the_readout_as_it_goes(self):
         app = self.launch()
-        thumb = (359, 180)  # the thumb stands at the right end, by the right arrow
+        thumb = self.at(359, 180)  # the thumb stands at the right end, by the right arrow
         ox, oy = app.origin()
         self.x.move(ox + thumb[0], oy + thumb[1])
         self.x.press()
         seen = [self.readout(app)]
         try:
-            for x in range(thumb[0] - 20, 120, -40):
+            for x in range(thumb[0] - scale(20, self.t), scale(120, self.t), -scale(40, self.t)):
                 self.x.move(ox + x, oy + thumb[1])
                 before = seen[-1]
                 wait_for(lambda: self.readout(app) != before, 1)
@@ -338,34 +351,43 @@ class Stepping(DesktopCase):
         self.assertGreaterEqual(distinct, 5, "the readout followed the thumb through only %d "
                                 "texts while it was dragged" % distinct)
         after = app.settle()
-        self.assertTrue(after.crop(READOUT_AREA.left, READOUT_AREA.top, READOUT_AREA.width,
-                                   READOUT_AREA.height) == seen[-1],
+        area = self.readout_area()
+        self.assertTrue(after.crop(area.left, area.top, area.width, area.height) == seen[-1],
                         "letting the thumb go moved it again")
 
     def test_stepping_goes_on_while_minimised(self):
+        # The period is 1 s and the window stays minimised past the second
+        # tick (due at 2 s) and is read before the third (due at 3 s): a
+        # timer that kept running shows yellow then, while one that paused
+        # while the window was minimised shows nothing or, if it delivered
+        # the ticks it missed as one coalesced tick on restore, blue.
         app = self.launch()
+        before = self.readout(app)
         t0 = self.click_at(app, "自動：開始")
+        # The press has been handled once the readout shows the period
+        # (Wine would otherwise handle the minimise request before the
+        # queued click, which no hand is quick enough to do).
+        self.assertTrue(wait_for(lambda: self.readout(app) != before, 0.5),
+                        "自動：開始 did not show the period")
         self.x.iconify(app.window)
         self.assertTrue(wait_for(lambda: not self.x.viewable(app.window), 2),
                         "the window did not minimise")
-        # Stay minimised past the first tick (due 1 s after the press).
-        stayed = wait_for(lambda: time.monotonic() - t0 > 1.4 or self.x.viewable(app.window),
-                          3)
+        stayed = wait_for(lambda: time.monotonic() - t0 > 2.2 or self.x.viewable(app.window),
+                          4)
         self.assertFalse(self.x.viewable(app.window), "the window came back by itself")
         self.assertTrue(stayed)
-        self.x.activate(app.window)
+        app.restore()
         self.assertTrue(wait_for(lambda: self.x.viewable(app.window), 3),
                         "the window did not come back")
         app.settle()
         state, seen_at = app.signal(), time.monotonic() - t0
-        # The second tick is due at 2 s; a timer that paused while the window
-        # was minimised would bring the first one only about then.
-        self.assertLess(seen_at, 1.95, "restoring took too long to tell")
-        self.assertEqual(state, "blue", "%.2f s after 自動：開始, with the first tick due at 1 s "
+        self.assertLess(seen_at, 2.95, "restoring took too long to tell")
+        self.assertEqual(state, "yellow", "%.2f s after 自動：開始, with ticks due at 1 s and 2 s "
                          "while the window was minimised" % seen_at)
 
     # -- a refused timer
 
+    @only("x11")  # Windows: test_wine_error_box, on the test build's refusal switch
     def test_refused_timer_is_reported_and_the_window_goes_on(self):
         app = self.launch()
         readout = self.readout(app)

@@ -15,7 +15,7 @@ import private_desktop
 
 from Xlib import X, display as xdisplay
 
-from harness import only, CONTROL, binary_path, wait_for
+from harness import CONTROL, binary_path, hollow_boxes, only, wait_for
 
 # Buttons whose captions are checked; the face inside the bevel and focus
 # frame (4 px in) holds the caption on the light button face.
@@ -41,8 +41,15 @@ class PrivateServer:
 
 
 def top_level(x, title, pid):
+    """The top-level window titled `title` that process `pid` owns (by its
+    _NET_WM_PID), or None: with no window manager, the program's windows
+    are the root's own children."""
+    pid_atom = x.intern_atom("_NET_WM_PID")
     for w in x.screen().root.query_tree().children:
         try:
+            owner = w.get_full_property(pid_atom, X.AnyPropertyType)
+            if owner is None or not len(owner.value) or owner.value[0] != pid:
+                continue
             if w.get_wm_name() == title:
                 return w
         except Exception:  # a window that vanished meanwhile
@@ -83,18 +90,28 @@ def window_rgb(x, window):
     return [[lut[v] for v in row] for row in rows]
 
 
-def ink_fraction(rgb, rect):
+def caption_ink(rgb, rect):
+    """The dark pixels (every channel below 100) of the face inside the
+    bevel and focus frame (4 px in), as (x, y) in the face, and how many
+    pixels the face has."""
     inner = rect.inset(4)
-    dark = total = 0
-    for y in range(inner.top, inner.bottom):
-        for x in range(inner.left, inner.right):
-            total += 1
-            dark += all(c < 100 for c in rgb[y][x])
-    return dark / total
+    ink = {(x - inner.left, y - inner.top)
+           for y in range(inner.top, inner.bottom) for x in range(inner.left, inner.right)
+           if all(c < 100 for c in rgb[y][x])}
+    return ink, inner.width * inner.height
 
 
-@only("x11")
+# Every kind of screen an X server offers, by its depth.
+DEPTHS = [(8, "PseudoColor"), (15, "TrueColor"), (16, "TrueColor"), (24, "TrueColor")]
+
+
+@only("x11")  # the depths and visuals of an X server
 class Visuals(unittest.TestCase):
+
+    def test_captions_are_readable_at_every_depth(self):
+        for depth, kind in DEPTHS:
+            with self.subTest(depth=depth, visual=kind):
+                self.check_depth(depth)
 
     def check_depth(self, depth):
         server = PrivateServer(depth)
@@ -130,23 +147,15 @@ class Visuals(unittest.TestCase):
         rgb = last[0]
         for name in CAPTIONED:
             with self.subTest(depth=depth, caption=name):
-                fraction = ink_fraction(rgb, CONTROL[name])
+                ink, face = caption_ink(rgb, CONTROL[name])
+                fraction = len(ink) / face
                 # Black strokes on the light face: a few per cent of the
                 # face is ink. A caption drawn as a box is mostly dark; one
-                # not drawn at all has none.
+                # not drawn at all has none; one drawn as the empty boxes of
+                # missing glyphs has the outlines and nothing inside.
                 self.assertGreater(fraction, 0.03, "no caption on %s" % name)
                 self.assertLess(fraction, 0.30, "the caption on %s is a dark block (%.0f%% of "
                                 "its face is dark)" % (name, fraction * 100))
+                self.assertEqual(hollow_boxes(ink), [], "the caption on %s shows empty boxes "
+                                 "where glyphs should be" % name)
         self.assertIsNone(proc.poll(), "the program ended")
-
-    def test_8_bit_pseudocolor(self):
-        self.check_depth(8)
-
-    def test_15_bit_truecolor(self):
-        self.check_depth(15)
-
-    def test_16_bit_truecolor(self):
-        self.check_depth(16)
-
-    def test_24_bit_truecolor(self):
-        self.check_depth(24)

@@ -8,7 +8,7 @@ tools/build-windows-installer.sh made of it: shingo-<version>-win64-setup.exe
 and shingo-<version>-win64-portable.zip. The .zip must hold the program
 alone, as shingo.exe. Then, in a fresh
 Wine prefix of its own (tests/windows/wineprefix.py) on a private Xvfb with
-openbox (tests/windows/run.py's XServer):
+openbox (tests/desktop/private_desktop.py, the desktop suite's):
   1. INSTALLER /S installs silently and ends with status 0;
   2. shingo.exe lies under Program Files, byte for byte the built one;
   3. the Start-menu shortcut "shingo" points at it and takes its icon;
@@ -34,8 +34,7 @@ import zipfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "windows"))
 sys.path.insert(0, os.path.join(HERE, "..", "desktop"))
-import wineprefix  # noqa: E402
-from run import XServer  # noqa: E402  (the Windows suite's Xvfb + openbox)
+from private_desktop import PrivateDesktop  # noqa: E402  (Xvfb, openbox, Wine prefix)
 
 TITLE = "shingo"
 PUBLISHER = "The shingo developers"
@@ -142,12 +141,11 @@ def main():
               names == ["shingo.exe"] and z.read("shingo.exe") == expected, names)
 
     work = tempfile.mkdtemp(prefix="shingo-nsis-")
-    xserver = XServer(work)
+    desktop = PrivateDesktop(wine=True)
     prefix = None
     try:
-        xserver.start()
-        prefix = wineprefix.WinePrefix(display=xserver.display)
-        prefix.create()
+        desktop.open()
+        prefix = desktop.prefix
         drive_c = os.path.join(prefix.path, "drive_c")
         install_dir = os.path.join(drive_c, "Program Files", TITLE)
         installed = os.path.join(install_dir, "shingo.exe")
@@ -235,9 +233,7 @@ def main():
     except Exception as error:  # a broken set-up is a failure, not a crash
         check("the test ran", False, f"{type(error).__name__}: {error}")
     finally:
-        if prefix is not None:
-            prefix.close()
-        xserver.close()
+        desktop.close()
         subprocess.run(["rm", "-rf", work], check=False)
     return results
 

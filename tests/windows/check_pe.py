@@ -8,7 +8,9 @@ platform (PE32 for 32-bit x86, PE32+ for x86-64), the GUI subsystem (no
 console window opens), imports from Windows' own DLLs only (it runs alone,
 with no runtime DLL beside it), no exports, the icon "MAINICON" as one
 32 x 32 image in 16 colours, an embedded manifest that declares DPI
-awareness, and none of the test build's switches. The 32-bit program cannot
+awareness, and no mark of the test build (the text every build with the
+test-only switches carries; a program given with --test-build must carry
+it, which shows that the check would see it). The 32-bit program cannot
 run on this machine, so this is all that is checked of it here.
 
 Prints one line per check and "N passed, N failed" last; exits non-zero if
@@ -43,8 +45,9 @@ RT_ICON = pefile.RESOURCE_TYPE["RT_ICON"]
 RT_GROUP_ICON = pefile.RESOURCE_TYPE["RT_GROUP_ICON"]
 RT_MANIFEST = pefile.RESOURCE_TYPE["RT_MANIFEST"]
 
-# Words that only the test-hooks build may contain.
-TEST_SWITCHES = ["SHINGO_REFUSE_TIMERS"]
+# The text that every build with the test-only switches carries (defined
+# beside those switches in the Windows backend), whatever the switches are.
+TEST_BUILD_MARKER = "SHINGO TEST BUILD: test-only switches compiled in"
 
 
 class Checks:
@@ -174,12 +177,16 @@ def check_program(checks, path, machine_name, shipped):
     problems = manifest_problems(pe)
     checks.check(path, "embeds a manifest that declares DPI awareness", not problems,
                  "; ".join(problems))
+    image = pe.__data__[:]
+    marked = TEST_BUILD_MARKER.encode("ascii") in image
     if shipped:
-        image = pe.__data__[:]
-        found = [word for word in TEST_SWITCHES
-                 if word.encode("ascii") in image or word.encode("utf-16-le") in image]
-        checks.check(path, "has none of the test build's switches", not found,
-                     "mentions %s" % ", ".join(found))
+        checks.check(path, "is not a test build (no test-only switches)", not marked,
+                     "carries the test build's marker %r" % TEST_BUILD_MARKER)
+    else:
+        # The other half of the check above: a test build is seen as one.
+        checks.check(path, "carries the test build's marker", marked,
+                     "no %r: the check of the shipped programs would not see a test "
+                     "build either" % TEST_BUILD_MARKER)
     pe.close()
 
 
@@ -188,7 +195,7 @@ def main(argv):
     parser.add_argument("--i386", action="append", default=[], metavar="EXE")
     parser.add_argument("--amd64", action="append", default=[], metavar="EXE")
     parser.add_argument("--test-build", action="store_true",
-                        help="the programs are from a test build (switches allowed)")
+                        help="the programs are from a test build (they must carry its mark)")
     args = parser.parse_args(argv)
     checks = Checks()
     for machine in ("i386", "amd64"):

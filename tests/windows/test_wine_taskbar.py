@@ -5,11 +5,30 @@ Close ends the program."""
 
 import os
 import struct
+import subprocess
+import sys
+import tempfile
 
 from harness import wait_for
 from windesk import APPLICATION_TITLE, WineCase, context
 
 ICONIC = 3
+TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+RESOURCES = os.path.join(TOP, "app", "resources")
+
+
+def main_icon(program, folder):
+    """The .ico the program was built with: the one beside it in its build
+    folder, or else one made now from the same picture by the same
+    generator, so the comparison never goes without an icon to compare."""
+    beside = os.path.join(os.path.dirname(program), "icons", "mainicon.ico")
+    if os.path.isfile(beside):
+        return beside
+    made = os.path.join(folder, "mainicon.ico")
+    subprocess.run([sys.executable, os.path.join(RESOURCES, "generate_icons.py"),
+                    os.path.join(RESOURCES, "mainicon.txt"), "--ico", made],
+                   check=True, capture_output=True, timeout=60)
+    return made
 
 
 def ico_argb(path):
@@ -62,10 +81,8 @@ class Taskbar(WineCase):
                       "the main window would stand on the taskbar beside the application")
         icons = net_wm_icons(self.x, button)
         self.assertIn((32, 32), icons, "the taskbar button's icons: %s" % sorted(icons))
-        ico = os.path.join(os.path.dirname(context().program), "icons", "mainicon.ico")
-        if not os.path.isfile(ico):
-            self.skipTest("no %s beside the program to compare the icon with" % ico)
-        expected = ico_argb(ico)
+        with tempfile.TemporaryDirectory() as folder:
+            expected = ico_argb(main_icon(context().program, folder))
         shown = icons[(32, 32)]
         wrong = [(i % 32, i // 32, "%08x" % shown[i], "%08x" % expected[i]) for i in range(1024)
                  if (shown[i] >> 24 == 0) != (expected[i] >> 24 == 0)

@@ -87,7 +87,7 @@ def configure(prefix, program, hooks_program=None, launcher=None):
 
 def context():
     if _context is None:
-        raise RuntimeError("run the Windows desktop tests through tests/windows/run.py")
+        raise RuntimeError("run the Windows desktop tests through tests/desktop/run.py --platform windows")
     return _context
 
 
@@ -238,8 +238,14 @@ class WineDriver:
     button_face = BUTTON_FACE
     ready_timeout = 20.0
 
-    def text_height(self):
-        return context().text_height()
+    def text_height(self, dpi=96):
+        return context().text_height(dpi)
+
+    def font(self, face, height, text="0"):
+        return context().font(face, height, text)
+
+    def set_dpi(self, dpi):
+        context().prefix.set_dpi(dpi)
 
     def new_app(self, case, t, accessible=False, how=None, program=None, extra_env=None):
         # Wine publishes no accessibility to AT-SPI; `accessible` has no

@@ -21,6 +21,11 @@ HANDLE highResolutionTimer() {
 }
 
 #ifdef SHINGO_TEST_HOOKS
+// Marks every program built with the test-only switches. The check of the
+// shipped programs looks for this text rather than for each switch by
+// name, so a switch added later cannot reach a release unnoticed either.
+[[gnu::used]] constexpr char testBuildMarker[] = "SHINGO TEST BUILD: test-only switches compiled in";
+
 // Test builds only: SHINGO_REFUSE_TIMERS=1 makes the system "refuse" every
 // timer, so that the error report can be seen from outside.
 bool timersRefusedForTests() {
