@@ -26,7 +26,7 @@ class LayerCheck(unittest.TestCase):
         ("classlib/forms/Form.cpp", "classlib/accessibility/AccessibleWindow.h", False),
         ("classlib/layout/LayoutReader.cpp", "classlib/accessibility/AccessibleWindow.h", False),
         ("classlib/accessibility/ControlNode.cpp", "classlib/forms/Form.h", True),
-        ("classlib/backends/x11/atk/AtkBridge.cpp", "classlib/backends/x11/FdWatch.h", True),
+        ("classlib/backends/x11/atspi/AtkBridge.cpp", "classlib/backends/x11/FdWatch.h", True),
         ("classlib/backends/x11/X11Canvas.cpp", "classlib/backends/common/EllipseSpans.h", True),
         ("classlib/backends/x11/X11Canvas.cpp", "classlib/core/SysUtils.h", True),
         ("classlib/backends/x11/X11Canvas.cpp", "classlib/controls/Control.h", False),

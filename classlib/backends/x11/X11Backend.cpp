@@ -10,11 +10,11 @@
 #include "classlib/backends/x11/FontResolver.h"
 #include "classlib/backends/x11/LoopState.h"
 #include "classlib/backends/x11/MessageBox.h"
+#include "classlib/backends/x11/OnDemandBridge.h"
 #include "classlib/backends/x11/SessionSignals.h"
 #include "classlib/backends/x11/TimerFd.h"
 #include "classlib/backends/x11/X11Window.h"
 #include "classlib/backends/x11/XDisplay.h"
-#include "classlib/backends/x11/atk/AtkBridge.h"
 
 namespace classlib::x11 {
 namespace {
@@ -35,10 +35,10 @@ public:
           signals_(std::move(signals)),
           dpi_(readScreenDpi()) {
         prepareMessageBox(fonts_, dpi_);
-        // Without a bus that a screen reader could listen on, the library
-        // keeps no accessible model and nothing of the bridge is started.
-        if (AccessibilityBusReachable())
-            accessibility_ = std::make_unique<AtkBridge>(std::string(programName), loop_);
+        // With NO_AT_BRIDGE=1 the library keeps no accessible model at
+        // all; otherwise the bridge comes when it is wanted.
+        if (const AccessibilityWish wish = AccessibilityWishFromEnvironment(); wish != AccessibilityWish::Never)
+            accessibility_ = std::make_unique<OnDemandBridge>(std::string(programName), loop_, wish);
     }
 
     ~X11Backend() override {
@@ -112,7 +112,7 @@ private:
     std::unique_ptr<SessionSignals> signals_;
     int dpi_;
     // Last, so it goes first: it leaves the bus before the loop state goes.
-    std::unique_ptr<AtkBridge> accessibility_;
+    std::unique_ptr<OnDemandBridge> accessibility_;
 };
 
 }  // namespace

@@ -3,12 +3,10 @@
 // as ATK objects, which Debian's atk-bridge puts on the AT-SPI bus that
 // Orca and every other AT-SPI client read.
 //
-// It costs nothing at all when no accessibility bus can be reached
-// (AccessibilityBusReachable), in which case the backend creates no bridge.
-// Otherwise, once the first window has been painted (so that the bus's
-// round trips never delay the first frame), it starts GLib's loop inside
-// FLTK's, points ATK's toolkit hooks here and starts atk-bridge; a bridge
-// that cannot start stays silent and inert.
+// It lives in the accessibility module, which the program loads only when
+// an assistive technology wants it (OnDemandBridge). Started, it runs
+// GLib's loop inside FLTK's, points ATK's toolkit hooks here and starts
+// atk-bridge; a bridge that cannot start says so and is dropped.
 
 #include <deque>
 #include <functional>
@@ -28,18 +26,16 @@ namespace classlib::x11 {
 
 class GlibLoop;
 
-// Whether an accessibility bus may be listening: the AT-SPI bus named in the
-// environment or on the root window, or a session bus that can start one.
-// NO_AT_BRIDGE=1 says no, as it does for every toolkit. Cheap: no bus is
-// contacted.
-[[nodiscard]] bool AccessibilityBusReachable();
-
 class AtkBridge final : public platform::AccessibilityPublisher {
 public:
     AtkBridge(std::string programName, std::shared_ptr<LoopState> loop);
     ~AtkBridge() override;
     AtkBridge(const AtkBridge&) = delete;
     AtkBridge& operator=(const AtkBridge&) = delete;
+
+    // Registers the application with the windows added so far; false if
+    // atk-bridge cannot start (no accessibility bus after all).
+    [[nodiscard]] bool Start();
 
     // platform::AccessibilityPublisher
     void windowAdded(platform::AccessibleNode& window, platform::NativeWindow& native) override;
@@ -62,16 +58,14 @@ public:
     void Guarded(const std::function<void()>& request);
 
 private:
-    bool Start();
     void Stop();
-    static void StartNow(void* self);
     static void RunPosted(void* self);
     [[nodiscard]] platform::AccessibleNode* WindowOf(const platform::AccessibleNode& node) const;
     void Forget(platform::AccessibleNode& node);
 
     std::string programName_;
     std::shared_ptr<LoopState> loop_;
-    enum class Phase { Idle, Waiting, Running, Failed } phase_ = Phase::Idle;
+    enum class Phase { Idle, Running, Failed } phase_ = Phase::Idle;
     std::unique_ptr<GlibLoop> glib_;
     _AtkObject* root_ = nullptr;
     std::vector<platform::AccessibleNode*> windows_;

@@ -1,11 +1,11 @@
-#include "classlib/backends/x11/atk/AtkNodeObject.h"
+#include "classlib/backends/x11/atspi/AtkNodeObject.h"
 
 #include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
 
-#include "classlib/backends/x11/atk/AtkBridge.h"
+#include "classlib/backends/x11/atspi/AtkBridge.h"
 
 namespace classlib::x11 {
 namespace {

@@ -1,4 +1,4 @@
-#include "classlib/backends/x11/atk/AtkBridge.h"
+#include "classlib/backends/x11/atspi/AtkBridge.h"
 
 #include <atk-bridge.h>
 #include <atk/atk.h>
@@ -6,40 +6,17 @@
 #include <dbus/dbus.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <utility>
 
 #include <FL/Fl.H>
-#include <FL/x.H>
 
 #include "classlib/platform/Backend.h"
-#include "classlib/backends/x11/atk/AtkNodeObject.h"
-#include "classlib/backends/x11/atk/AtkToolkit.h"
-#include "classlib/backends/x11/atk/GlibLoop.h"
+#include "classlib/backends/x11/atspi/AtkNodeObject.h"
+#include "classlib/backends/x11/atspi/AtkToolkit.h"
+#include "classlib/backends/x11/atspi/GlibLoop.h"
 
 namespace classlib::x11 {
 namespace {
-
-bool Set(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0';
-}
-
-bool RootHasProperty(const char* name) {
-    if (fl_display == nullptr) return false;
-    // Only an atom that exists can name a property that exists.
-    const Atom atom = XInternAtom(fl_display, name, True);
-    if (atom == None) return false;
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    const int status = XGetWindowProperty(fl_display, RootWindow(fl_display, fl_screen), atom, 0, 0, False,
-                                          AnyPropertyType, &type, &format, &items, &after, &data);
-    if (data != nullptr) XFree(data);
-    return status == Success && type != None;
-}
 
 // While atk-bridge starts, GLib's messages go nowhere: a desktop without the
 // accessibility services (a session bus but no AT-SPI) is normal, and the
@@ -72,36 +49,12 @@ gint Characters(const std::string& text) { return static_cast<gint>(g_utf8_strle
 
 }  // namespace
 
-bool AccessibilityBusReachable() {
-    const char* off = std::getenv("NO_AT_BRIDGE");
-    if (off != nullptr && std::atoi(off) == 1) return false;
-    // The accessibility bus itself, named by the environment or by the
-    // launcher that a desktop session starts; else a session bus, through
-    // which the launcher can be started.
-    return Set("AT_SPI_BUS_ADDRESS") || RootHasProperty("AT_SPI_BUS") || Set("DBUS_SESSION_BUS_ADDRESS");
-}
-
 AtkBridge::AtkBridge(std::string programName, std::shared_ptr<LoopState> loop)
     : programName_(std::move(programName)), loop_(std::move(loop)) {}
 
-// A window that is never painted (started minimised) must not keep the
-// bridge from starting for ever.
-constexpr double kStartAtTheLatestSeconds = 1.0;
-
 AtkBridge::~AtkBridge() {
     Fl::remove_timeout(&AtkBridge::RunPosted, this);
-    Fl::remove_timeout(&AtkBridge::StartNow, this);
-    Fl::remove_idle(&AtkBridge::StartNow, this);
-    loop_->afterFirstPaint = nullptr;
     Stop();
-}
-
-void AtkBridge::StartNow(void* self) {
-    auto* bridge = static_cast<AtkBridge*>(self);
-    Fl::remove_timeout(&AtkBridge::StartNow, self);
-    Fl::remove_idle(&AtkBridge::StartNow, self);
-    bridge->loop_->afterFirstPaint = nullptr;
-    if (bridge->phase_ == Phase::Waiting) bridge->loop_->guarded([bridge] { bridge->Start(); });
 }
 
 bool AtkBridge::Start() {
@@ -151,15 +104,8 @@ void AtkBridge::Stop() {
 void AtkBridge::windowAdded(platform::AccessibleNode& window, platform::NativeWindow& native) {
     natives_[&window] = &native;
     windows_.push_back(&window);
-    if (phase_ == Phase::Idle) {
-        // atk-bridge registers the application when it starts, with what
-        // the root holds then. It starts from FLTK's idle callback, which
-        // also keeps the wait after that first paint from sleeping.
-        phase_ = Phase::Waiting;
-        loop_->afterFirstPaint = [this] { Fl::add_idle(&AtkBridge::StartNow, this); };
-        Fl::add_timeout(kStartAtTheLatestSeconds, &AtkBridge::StartNow, this);
-        return;
-    }
+    // Before the start, atk-bridge registers the application with what the
+    // root holds then.
     if (phase_ != Phase::Running) return;
     AtkObject* frame = ObjectFor(&window);
     g_signal_emit_by_name(root_, "children-changed::add", static_cast<guint>(windows_.size() - 1), frame);

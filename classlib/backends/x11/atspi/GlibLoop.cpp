@@ -1,4 +1,4 @@
-#include "classlib/backends/x11/atk/GlibLoop.h"
+#include "classlib/backends/x11/atspi/GlibLoop.h"
 
 #include <poll.h>
 

@@ -1,11 +1,11 @@
-#include "classlib/backends/x11/atk/AtkToolkit.h"
+#include "classlib/backends/x11/atspi/AtkToolkit.h"
 
 #include <atk/atk.h>
 
 #include <map>
 #include <string>
 
-#include "classlib/backends/x11/atk/AtkBridge.h"
+#include "classlib/backends/x11/atspi/AtkBridge.h"
 
 namespace classlib::x11 {
 namespace {
