@@ -4,13 +4,16 @@
 #include <cstdio>
 #include <exception>
 
+#include "app/EarlySignals.h"
 #include "app/ProgramFile.h"
 #include "app/ProgramName.h"
 #include "app/StandardStreams.h"
 #include "app/StartProgram.h"
 
 int main(int argc, char* argv[]) {
-    // First of all, before anything opens a file of its own.
+    // First of all: a request to end the program is honoured from here on,
+    // and the standard streams are safe before anything opens a file.
+    EndAtOnceOnRequestToEnd();
     MakeStandardStreamsSafe();
     try {
         return StartProgram(ProgramFilePath(argc > 0 ? argv[0] : nullptr));

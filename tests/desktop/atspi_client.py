@@ -7,6 +7,7 @@ main context runs, so every wait here pumps it.
 
 Sections:
   pumping    running GLib's loop while waiting
+  switches   org.a11y.Status, as a screen reader turns it on
   finding    the program's application object and the nodes in it
   Recorder   AT-SPI events with the time they arrived
   dump       the tree as text, for failure messages and the README
@@ -15,7 +16,7 @@ Sections:
 import time
 
 import pyatspi
-from gi.repository import GLib
+from gi.repository import Gio, GLib
 
 # ---------------------------------------------------------------- pumping
 
@@ -49,6 +50,25 @@ def fresh(node):
     the program rather than what earlier events left in the cache."""
     node.clear_cache()
     return node
+
+
+# ---------------------------------------------------------------- switches
+
+
+def set_status(**switches):
+    """Sets org.a11y.Status properties (IsEnabled, ScreenReaderEnabled) on
+    the session bus's accessibility launcher, as a screen reader or the
+    desktop's settings do; the launcher starts if it is not running."""
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    for name, value in switches.items():
+        bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+                      GLib.Variant("(ssv)", ("org.a11y.Status", name, GLib.Variant("b", value))),
+                      None, Gio.DBusCallFlags.NONE, 5000, None)
+
+
+def screen_reader_on():
+    """What Orca's start-up leaves behind: the screen reader's switch on."""
+    set_status(ScreenReaderEnabled=True)
 
 
 # ---------------------------------------------------------------- finding

@@ -45,8 +45,9 @@ def states_of(node):
 class Accessibility(DesktopCase):
 
     def launch_accessible(self, t=12):
-        """Starts the program with the accessibility bus in reach; returns
-        it and its frame as the registry shows it."""
+        """Starts the program with a screen reader's switch on the bus;
+        returns it and its frame as the registry shows it."""
+        atspi.screen_reader_on()
         app = self.launch(t=t, accessible=True)
         self.application = atspi.find_application(app.pid)
         frame = atspi.wait_for(lambda: self.application.childCount == 1 and self.application[0], 5)
