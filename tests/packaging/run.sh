@@ -168,6 +168,20 @@ printf '%s\n' "$out" | grep -v ' passed, ' | sed 's/^/     /'
 if [ $status -eq 0 ]; then ok "the menu entry starts the window, right class and icon, closes with 0"
 else not_ok "the menu entry starts the window, right class and icon, closes with 0"; fi
 
+# Asked for, the accessibility module comes from the install trees: the
+# package's private library folder, and a DESTDIR install's own.
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+module_checks=("/usr/bin/shingo" "/usr/lib/$multiarch/shingo/libshingo-atspi.so")
+[ -n "${dest:-}" ] && [ -x "$dest/usr/bin/shingo" ] &&
+  module_checks+=("$dest/usr/bin/shingo" "$dest/usr/lib/shingo/libshingo-atspi.so")
+for ((i = 0; i < ${#module_checks[@]}; i += 2)); do
+  program=${module_checks[i]}
+  out=$(timeout 180 "$python" "$top/tests/desktop/private_desktop.py" -- \
+        "$python" "$here/check_module.py" "$program" "${module_checks[i + 1]}" 2>&1)
+  if [ $? -eq 0 ]; then ok "$program loads its accessibility module when asked"
+  else not_ok "$program loads its accessibility module when asked" "$out"; fi
+done
+
 out=$("${as_root[@]}" timeout 300 apt-get purge -y -qq shingo 2>&1)
 if [ $? -eq 0 ]; then ok "apt-get purge shingo"; else not_ok "apt-get purge shingo" "$out"; fi
 installed_by_us=
