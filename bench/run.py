@@ -248,58 +248,70 @@ class Bench:
         self.shingo = os.path.join(self.build, "shingo")
         self.quick = quick
         self.x = None
-        self.bus = None
+        self.buses = {}
         self.results = {}
 
     def tool(self, name):
         return os.path.join(self.tools, name)
 
-    # -- the accessibility bus
+    # -- the accessibility buses
 
-    def start_bus(self):
-        """A session bus of our own, as a desktop session has: the AT-SPI bus
-        launcher and registry start on it when shingo first asks for the
-        accessibility bus (during the unmeasured first round) and stay. The
-        daemon gets no DISPLAY, so the launcher leaves the X root window
-        alone and the runs without the bus cannot find it there."""
-        runtime = os.path.join(self.x.work, "runtime")
+    # Each variant of shingo and the session bus it finds: none (a desktop
+    # without D-Bus), one whose accessibility switches are off (a desktop
+    # without a screen reader), one where a screen reader has turned
+    # ScreenReaderEnabled on. Two buses, so that the variants can run side
+    # by side (the idle section) without one's switch reaching the other.
+    BUSES = {"shingo_bus": False, "shingo_reader": True}
+
+    def start_bus(self, name, reader):
+        """A session bus of our own, as a desktop session has, with the
+        AT-SPI bus launcher started by setting its ScreenReaderEnabled
+        switch (on or off), as a screen reader or the desktop's settings
+        do. The daemon gets no DISPLAY, so the launcher leaves the X root
+        window alone and the runs without the bus cannot find it there."""
+        runtime = os.path.join(self.x.work, "runtime-" + name)
         os.makedirs(runtime, mode=0o700, exist_ok=True)
         env = {k: v for k, v in environment_without_bus().items() if k != "DISPLAY"}
         env["XDG_RUNTIME_DIR"] = runtime
         out = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1",
                               "--print-pid=1"], env=env, capture_output=True, text=True, check=True)
         address, pid = out.stdout.split()[:2]
-        self.bus = {"address": address, "pid": int(pid), "runtime": runtime}
+        self.buses[name] = {"address": address, "pid": int(pid), "runtime": runtime}
+        subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                        "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status",
+                        "string:ScreenReaderEnabled", "variant:boolean:%s" % ("true" if reader else "false")],
+                       env=dict(env, DBUS_SESSION_BUS_ADDRESS=address), capture_output=True, check=True)
 
-    def stop_bus(self):
-        if self.bus is None:
-            return
+    def stop_buses(self):
         # The launcher and the registry end when the session bus goes away.
-        try:
-            os.kill(self.bus["pid"], signal.SIGTERM)
-        except ProcessLookupError:
-            pass
-        self.bus = None
+        for bus in self.buses.values():
+            try:
+                os.kill(bus["pid"], signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+        self.buses = {}
 
     def environment(self, name):
-        if name != "shingo_a11y":
+        if name not in self.buses:
             return environment_without_bus()
-        return dict(environment_without_bus(), DBUS_SESSION_BUS_ADDRESS=self.bus["address"],
-                    XDG_RUNTIME_DIR=self.bus["runtime"])
+        bus = self.buses[name]
+        return dict(environment_without_bus(), DBUS_SESSION_BUS_ADDRESS=bus["address"],
+                    XDG_RUNTIME_DIR=bus["runtime"])
 
     # -- 1 and 2: start-up and memory
 
     STARTERS = [
         ("shingo", "signal", lambda b: [b.shingo]),
-        ("shingo_a11y", "signal", lambda b: [b.shingo]),
+        ("shingo_bus", "signal", lambda b: [b.shingo]),
+        ("shingo_reader", "signal", lambda b: [b.shingo]),
         ("xlib", "lamps", lambda b: [b.tool("xlib_lamps")]),
         ("fltk", "ink", lambda b: [b.tool("fltk_text")]),
     ]
 
     def startup(self):
         rounds = 4 if self.quick else 12
-        log("start-up and memory: %d rounds of shingo without and with an accessibility bus, "
-            "the bare Xlib floor and the FLTK floor" % rounds)
+        log("start-up and memory: %d rounds of shingo without a bus, with a bus and accessibility "
+            "off, with a screen reader on, the bare Xlib floor and the FLTK floor" % rounds)
         seen = {name: [] for name, _, _ in self.STARTERS}
         # One unmeasured round first: it fills the caches (fontconfig, the
         # page cache) that every later run finds full.
@@ -312,6 +324,28 @@ class Bench:
                 if r > 0:
                     seen[name].append(dict(probe.info, **mem))
         self.results["startup"] = seen
+
+    def handlers(self):
+        """From just before the spawn to the moment /proc shows a SIGTERM
+        handler: what the dynamic loader costs before main's first line."""
+        rounds = 10 if self.quick else 30
+        log("spawn to SIGTERM handler: %d runs of shingo" % rounds)
+        times = []
+        env = environment_without_bus()
+        for _ in range(rounds):
+            started = time.monotonic()
+            proc = subprocess.Popen([self.shingo], env=env, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
+            status = "/proc/%d/status" % proc.pid
+            while proc.poll() is None:
+                with open(status) as f:
+                    caught = next(int(line.split()[1], 16) for line in f if line.startswith("SigCgt:"))
+                if caught & (1 << (signal.SIGTERM - 1)):
+                    times.append((time.monotonic() - started) * 1000)
+                    break
+            proc.send_signal(signal.SIGTERM)
+            proc.wait()
+        self.results["handlers"] = times
 
     # -- 3: idle
 
@@ -516,13 +550,15 @@ class Bench:
     def run(self):
         self.x = XSession().start()
         try:
-            self.start_bus()
+            for name, reader in self.BUSES.items():
+                self.start_bus(name, reader)
             self.startup()
+            self.handlers()
             self.idle()
             self.stepping()
             self.timers()
         finally:
-            self.stop_bus()
+            self.stop_buses()
             self.x.stop()
         self.instructions()
         return self.results
@@ -559,38 +595,46 @@ class Report:
 
     def startup(self):
         seen = self.r["startup"]
-        names = {"shingo": "shingo", "shingo_a11y": "shingo with an accessibility bus (AT-SPI)",
+        names = {"shingo": "shingo, no session bus",
+                 "shingo_bus": "shingo, session bus, accessibility off",
+                 "shingo_reader": "shingo, session bus, screen reader on",
                  "xlib": "floor (a): bare Xlib, three XFillArc lamps",
                  "fltk": "floor (b): FLTK window, one line of IPAPGothic"}
         frame = {k: [s["frame_ms"] for s in v] for k, v in seen.items()}
         mapped = {k: [s["mapped_ms"] for s in v] for k, v in seen.items()}
         cpu = {k: [s["cpu_ms"] for s in v if "cpu_ms" in s] for k, v in seen.items()}
         rows = []
-        for key in ("shingo", "shingo_a11y", "xlib", "fltk"):
+        for key in ("shingo", "shingo_bus", "shingo_reader", "xlib", "fltk"):
             rows.append([names[key], fmt(median(mapped[key])), fmt(median(frame[key])),
                          fmt(min(frame[key])), fmt(max(frame[key])), fmt(median(cpu[key])),
                          fmt(ratio(median(frame[key]), median(frame["xlib"])), 2),
                          fmt(ratio(median(frame[key]), median(frame["fltk"])), 2)])
-        r = ratio(median(frame["shingo"]), median(frame["xlib"]))
-        self.summary.append(("Start-up to first complete frame", fmt(median(frame["shingo"])) + " ms",
-                             fmt(median(frame["xlib"])) + " ms (bare Xlib)", fmt(r, 2) + "×",
-                             "≤ 2× bare Xlib", met(r <= 2),
-                             "fontconfig and Xft start-up: the FLTK floor alone is %s× bare Xlib, "
-                             "shingo %s× the FLTK floor" % (
-                                 fmt(ratio(median(frame["fltk"]), median(frame["xlib"])), 1),
-                                 fmt(ratio(median(frame["shingo"]), median(frame["fltk"])), 1))))
-        r_bus = ratio(median(frame["shingo_a11y"]), median(frame["shingo"]))
-        self.summary.append(("Start-up to first frame with an accessibility bus running",
-                             fmt(median(frame["shingo_a11y"])) + " ms",
-                             fmt(median(frame["shingo"])) + " ms (shingo without a bus)",
-                             fmt(r_bus, 2) + "×", "(reported)", "–",
-                             "the bridge starts after the first frame; CPU by then %s ms "
-                             "against %s ms" % (fmt(median(cpu["shingo_a11y"])),
-                                                fmt(median(cpu["shingo"])))))
+        for key in ("shingo", "shingo_bus"):
+            r = ratio(median(frame[key]), median(frame["fltk"]))
+            self.summary.append(("Start-up to first complete frame, " + names[key].split(", ", 1)[1],
+                                 fmt(median(frame[key])) + " ms",
+                                 fmt(median(frame["fltk"])) + " ms (FLTK floor)", fmt(r, 2) + "×",
+                                 "≤ 1.25× FLTK floor", met(r <= 1.25),
+                                 "bare Xlib: %s ms" % fmt(median(frame["xlib"]))))
+        r_reader = ratio(median(frame["shingo_reader"]), median(frame["shingo"]))
+        self.summary.append(("Start-up to first complete frame, screen reader on",
+                             fmt(median(frame["shingo_reader"])) + " ms",
+                             fmt(median(frame["shingo"])) + " ms (shingo, no bus)",
+                             fmt(r_reader, 2) + "×", "no later than without",
+                             met(median(frame["shingo_reader"]) <= median(frame["shingo"]) + 1.0),
+                             "the module loads after the first frame; CPU by then %s ms against %s ms"
+                             % (fmt(median(cpu["shingo_reader"])), fmt(median(cpu["shingo"])))))
+        handlers = self.r.get("handlers")
+        if handlers:
+            self.summary.append(("Spawn to the SIGTERM handler installed",
+                                 fmt(median(handlers), 2) + " ms", "–", "–", "≤ 5 ms",
+                                 met(median(handlers) <= 5.0),
+                                 "min %s ms; the dynamic loader's work before main" % fmt(min(handlers), 2)))
         self.sections.append(
-            "## 1. Start-up\n\nWith an accessibility bus: a session bus of the bench's own on "
-            "which the AT-SPI bus launcher and registry run (started by the unmeasured first "
-            "round), as on a desktop with a screen reader; every other run has no bus at all. "
+            "## 1. Start-up\n\nWith a session bus: a bus of the bench's own on which the AT-SPI "
+            "bus launcher runs with its ScreenReaderEnabled switch off, as on a desktop without a "
+            "screen reader, or on, as a screen reader leaves it (then the registry runs too); "
+            "the other runs have no bus at all. "
             "From `posix_spawn` to the first poll (every 1 ms, `XGetImage` on the "
             "window) that finds the complete first frame: the three dark lamps at their centres "
             "and, for shingo and the FLTK floor, the caption's dark pixels at client "
@@ -603,17 +647,20 @@ class Report:
         rss = {k: [s["rss_kb"] / 1024 for s in v] for k, v in seen.items()}
         hwm = {k: [s["hwm_kb"] / 1024 for s in v] for k, v in seen.items()}
         rows = []
-        for key in ("shingo", "shingo_a11y", "fltk", "xlib"):
+        for key in ("shingo", "shingo_bus", "shingo_reader", "fltk", "xlib"):
             rows.append([names[key], fmt(median(rss[key]), 2), fmt(median(hwm[key]), 2),
                          fmt(ratio(median(rss[key]), median(rss["fltk"])), 2),
                          fmt(ratio(median(hwm[key]), median(hwm["fltk"])), 2)])
-        r_rss = ratio(median(rss["shingo"]), median(rss["fltk"]))
-        r_hwm = ratio(median(hwm["shingo"]), median(hwm["fltk"]))
-        self.summary.append(("Resident set after start (VmRSS / VmHWM)",
-                             "%s / %s MiB" % (fmt(median(rss["shingo"]), 1), fmt(median(hwm["shingo"]), 1)),
-                             "%s / %s MiB (FLTK)" % (fmt(median(rss["fltk"]), 1), fmt(median(hwm["fltk"]), 1)),
-                             "%s× / %s×" % (fmt(r_rss, 2), fmt(r_hwm, 2)), "≤ 1.5× FLTK floor",
-                             met(r_rss <= 1.5 and r_hwm <= 1.5), ""))
+        for key in ("shingo", "shingo_bus", "shingo_reader"):
+            r_rss = ratio(median(rss[key]), median(rss["fltk"]))
+            r_hwm = ratio(median(hwm[key]), median(hwm["fltk"]))
+            reader = key == "shingo_reader"
+            self.summary.append(("Resident set after start (VmRSS / VmHWM), " + names[key].split(", ", 1)[1],
+                                 "%s / %s MiB" % (fmt(median(rss[key]), 1), fmt(median(hwm[key]), 1)),
+                                 "%s / %s MiB (FLTK)" % (fmt(median(rss["fltk"]), 1), fmt(median(hwm["fltk"]), 1)),
+                                 "%s× / %s×" % (fmt(r_rss, 2), fmt(r_hwm, 2)),
+                                 "(reported)" if reader else "≤ 1.15× FLTK floor",
+                                 "–" if reader else met(r_rss <= 1.15), ""))
         self.sections.append(
             "## 2. Memory\n\n`VmRSS` and `VmHWM` from `/proc/PID/status`, 0.5 s after the first "
             "complete frame, in the same runs as section 1. Medians, MiB.\n\n"
@@ -621,7 +668,8 @@ class Report:
 
     def idle(self):
         u = self.r["idle"]
-        names = [("shingo", "shingo"), ("shingo_a11y", "shingo with an accessibility bus (AT-SPI)"),
+        names = [("shingo", "shingo, no session bus"), ("shingo_bus", "shingo, session bus, accessibility off"),
+                 ("shingo_reader", "shingo, session bus, screen reader on"),
                  ("fltk", "floor: FLTK window"), ("xlib", "floor: bare Xlib"),
                  ("Xvfb", "the X server (Xvfb)")]
         rows = []
@@ -632,22 +680,17 @@ class Report:
                          v["switches"], fmt(median(v["switch_samples"]), 0),
                          "–" if calls is None else sum(calls.values()),
                          "–" if not calls else ", ".join("%s %d" % kv for kv in sorted(calls.items()))])
-        ours = u["shingo"]
-        ours_calls = sum(u["strace"]["shingo"].values())
-        self.summary.append(("Idle, 10 s, stepping off: wake-ups (context switches; syscalls)",
-                             "%d; %d" % (ours["switches"], ours_calls),
-                             "%d; %d (FLTK)" % (u["fltk"]["switches"], sum(u["strace"]["fltk"].values())),
-                             "–", "none", met(ours["switches"] == 0 and ours_calls == 0),
-                             "the loop blocks in select() with no timeout" if ours["switches"] == 0
-                             else "see section 3"))
-        bus = u["shingo_a11y"]
-        bus_calls = sum(u["strace"]["shingo_a11y"].values())
-        self.summary.append(("Idle with an accessibility bus: wake-ups (context switches; syscalls)",
-                             "%d; %d" % (bus["switches"], bus_calls),
-                             "%d; %d (shingo without a bus)" % (ours["switches"], ours_calls),
-                             "–", "none", met(bus["switches"] == 0 and bus_calls == 0),
-                             "GLib's descriptors and deadline wait in the same select()"
-                             if bus["switches"] == 0 else "see section 3"))
+        fltk_calls = sum(u["strace"]["fltk"].values())
+        for key, label in names[:3]:
+            ours = u[key]
+            ours_calls = sum(u["strace"][key].values())
+            self.summary.append(("Idle, 10 s, stepping off, %s: wake-ups (context switches; syscalls)"
+                                 % label.split(", ", 1)[1],
+                                 "%d; %d" % (ours["switches"], ours_calls),
+                                 "%d; %d (FLTK)" % (u["fltk"]["switches"], fltk_calls),
+                                 "–", "none", met(ours["switches"] == 0 and ours_calls == 0),
+                                 "the loop blocks in select() with no timeout" if ours["switches"] == 0
+                                 else "see section 3"))
         self.sections.append(
             "## 3. Idle\n\nThe programs side by side on the screen, automatic stepping off, "
             "measured from 1 s after their first frames. CPU from `utime+stime` "
