@@ -12,7 +12,7 @@ import time
 
 import atspi_client as atspi
 import pyatspi
-from harness import DesktopCase, binary_path, wait_for
+from harness import only, DesktopCase, binary_path, wait_for
 
 MODULE = "libshingo-atspi.so"
 # Libraries only the module brings; none of them may be in a program that
@@ -34,6 +34,7 @@ def bridge_libraries(pid):
     return sorted(name for name in mapped(pid) if name.startswith(BRIDGE_LIBRARIES))
 
 
+@only("x11")
 class AccessibilityOnDemand(DesktopCase):
 
     def launch_wanting(self, **env):
