@@ -11,6 +11,9 @@ Sections:
   XSession   the connection: atoms, properties, window-manager requests, input
   App        one running program: its window, its pixels, its exit status
   Layout     where the window's parts are, and the colours they show
+  drivers    the platform: the X11 program here, the Windows program under
+             Wine in tests/windows/windesk.py; `only` marks a test as one
+             platform's
   DesktopCase  the unittest base class with launch and artifact helpers
 """
 
@@ -841,7 +844,9 @@ class X11Driver:
 
     name = "x11"
     button_face = BUTTON_FACE
-    ready_timeout = 10.0
+    # How long a start may take at most: a bound for a loaded machine,
+    # never a measure of speed.
+    ready_timeout = 30.0
 
     def text_height(self, dpi=96):
         """The window font's height at `dpi`: 12 x dpi / 96 rounded half

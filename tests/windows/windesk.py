@@ -236,7 +236,9 @@ class WineDriver:
 
     name = "windows"
     button_face = BUTTON_FACE
-    ready_timeout = 20.0
+    # How long a start may take at most: a bound for a loaded machine,
+    # never a measure of speed.
+    ready_timeout = 60.0
 
     def text_height(self, dpi=96):
         return context().text_height(dpi)
