@@ -101,7 +101,7 @@ test-package: build deb
 	tests/packaging/run.sh build-deb $(BUILD)
 
 # An optimised build in build-bench/, then the benchmarks on a private Xvfb;
-# they print the table and write it to docs/benchmarks.md and README.md.
+# they print the table and write it to docs/benchmarks.md.
 bench:
 	@started=$$(date +%s.%N) && \
 	tools/install-deps.sh && tools/install-bench-deps.sh && \

@@ -16,7 +16,8 @@ Sections:
   /proc              CPU time, context switches, memory of a process
   measurements       start-up and memory, idle, timer precision, cost of
                      automatic stepping, one step's instructions
-  report             the tables, docs/benchmarks.md, README's Performance
+  report             the tables and docs/benchmarks.md (the README only links
+                     to it: its figures carry the machine's load beside them)
 """
 
 import argparse
@@ -897,34 +898,11 @@ def write_docs(summary, details, machine, took, command, findings):
         out.write(text)
 
 
-BEGIN = "<!-- benchmarks: written by make bench -->"
-END = "<!-- end of benchmarks -->"
-
-
-def update_readme(summary, machine, took):
-    path = os.path.join(TOP, "README.md")
-    with open(path) as f:
-        text = f.read()
-    block = (BEGIN + "\n\nLatest `make bench` (%s; %s cores, %s; the whole run took %s). Each "
-             "figure beside a floor measured in the same run; details and causes in "
-             "[docs/benchmarks.md](docs/benchmarks.md).\n\n%s\n\n" % (
-                 machine["date"], machine["nproc"], machine["cpu"], took, summary) + END)
-    if BEGIN in text and END in text:
-        start = text.index(BEGIN)
-        stop = text.index(END) + len(END)
-        text = text[:start] + block + text[stop:]
-    else:
-        text = text.rstrip("\n") + "\n\n## Performance\n\n" + block + "\n"
-    with open(path, "w") as f:
-        f.write(text)
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--build", default="build-bench")
     parser.add_argument("--quick", action="store_true", help="fewer rounds, for trying changes")
     parser.add_argument("--started", type=float, help="when make bench started (epoch seconds)")
-    parser.add_argument("--no-readme", action="store_true")
     parser.add_argument("--results", help="save the raw figures as JSON here "
                         "(default: BUILD/bench-results.json)")
     parser.add_argument("--from-results", help="write the report from saved figures, measure nothing")
@@ -949,8 +927,6 @@ def main():
     summary, details = Report(results).render(machine, took)
     command = "make bench" + (" (quick)" if args.quick else "")
     write_docs(summary, details, machine, took, command, findings)
-    if not args.no_readme:
-        update_readme(summary, machine, took)
     print("## Summary\n\n" + summary + "\n\n" + details)
     log("bench: done in %s; written to docs/benchmarks.md" % took)
 

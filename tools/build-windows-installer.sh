@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # Packs the 64-bit Windows build for users, from BUILD (default build-win64):
 #   BUILD/shingo-<version>-win64-setup.exe     the installer (NSIS, /S silent)
-#   BUILD/shingo-<version>-win64-portable.zip  shingo.exe alone, to run as is
-# The installer script is dist/windows/shingo.nsi; makensis comes from
-# Debian's nsis package, the .zip from Python's standard library.
+#   BUILD/shingo-<version>-win64-portable.zip  shingo.exe to run as is, with
+#                                              LICENSE.txt and
+#                                              THIRD-PARTY-NOTICES.txt
+# Both carry the program's licence (LICENSE) and the notices of the run-time
+# libraries that the static link puts into shingo.exe
+# (dist/windows/THIRD-PARTY-NOTICES.txt), with Windows line ends so that any
+# Windows editor shows them. The installer script is dist/windows/shingo.nsi;
+# makensis comes from Debian's nsis package, the .zip from Python's standard
+# library.
 #
 # Usage: tools/build-windows-installer.sh [BUILD]
 set -euo pipefail
@@ -20,17 +26,23 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 
 setup=$build/shingo-$version-win64-setup.exe
 portable=$build/shingo-$version-win64-portable.zip
+texts=$build/license-texts
+mkdir -p "$texts"
+sed 's/$/\r/' "$root/LICENSE" > "$texts/LICENSE.txt"
+sed 's/$/\r/' "$root/dist/windows/THIRD-PARTY-NOTICES.txt" > "$texts/THIRD-PARTY-NOTICES.txt"
 
 # -WX: a warning of makensis fails the build, as the compilers' would.
 makensis -V2 -WX -DVERSION="$version" -DEXE="$exe" -DICON="$icon" -DOUTFILE="$setup" \
+  -DLICENSE="$texts/LICENSE.txt" -DNOTICES="$texts/THIRD-PARTY-NOTICES.txt" \
   "$root/dist/windows/shingo.nsi"
 echo "build-windows-installer: $setup"
 
 rm -f "$portable"
-/usr/bin/python3 - "$exe" "$portable" <<'PY'
-import sys, zipfile
-exe, out = sys.argv[1:3]
+/usr/bin/python3 - "$portable" "$exe" "$texts/LICENSE.txt" "$texts/THIRD-PARTY-NOTICES.txt" <<'PY'
+import os, sys, zipfile
+out, *files = sys.argv[1:]
 with zipfile.ZipFile(out, "w", compression=zipfile.ZIP_DEFLATED) as z:
-    z.write(exe, arcname="shingo.exe")
+    for path in files:
+        z.write(path, arcname=os.path.basename(path))
 PY
 echo "build-windows-installer: $portable"

@@ -4,12 +4,16 @@
 ;   EXE      the 64-bit program, build-win64/shingo.exe
 ;   ICON     the application icon, build-win64/icons/mainicon.ico
 ;   OUTFILE  the installer to write
-; It installs shingo.exe under Program Files, a Start-menu shortcut named
-; with the application title, and an uninstaller registered under Apps &
-; Features. /S installs (and, given to the uninstaller, removes) silently.
+;   LICENSE  the program's licence (LICENSE, with Windows line ends)
+;   NOTICES  the notices of the run-time libraries linked into shingo.exe
+;            (dist/windows/THIRD-PARTY-NOTICES.txt, with Windows line ends)
+; It shows the licence, installs shingo.exe with both texts beside it under
+; Program Files, a Start-menu shortcut named with the application title, and
+; an uninstaller registered under Apps & Features. /S installs (and, given to
+; the uninstaller, removes) silently, without the licence page.
 
-!ifndef VERSION | EXE | ICON | OUTFILE
-  !error "pass -DVERSION=... -DEXE=... -DICON=... -DOUTFILE=..."
+!ifndef VERSION | EXE | ICON | OUTFILE | LICENSE | NOTICES
+  !error "pass -DVERSION=... -DEXE=... -DICON=... -DOUTFILE=... -DLICENSE=... -DNOTICES=..."
 !endif
 
 ; The program is 64-bit, so the installer is too: it sees the 64-bit
@@ -46,6 +50,12 @@ VIAddVersionKey /LANG=0 "FileDescription" "${TITLE} ${VERSION} setup"
 VIAddVersionKey /LANG=0 "CompanyName" "${PUBLISHER}"
 VIAddVersionKey /LANG=0 "LegalCopyright" "${PUBLISHER}"
 
+; The MIT licence asks nothing of the person who installs the program, so
+; the page informs and its button goes on, rather than asking for consent.
+LicenseData "${LICENSE}"
+LicenseText "shingo is free software under the MIT licence." "$(^NextBtn)"
+
+Page license
 Page directory
 Page instfiles
 UninstPage uninstConfirm
@@ -56,6 +66,8 @@ Section "shingo"
   SetShellVarContext all
   SetOutPath "$INSTDIR"
   File "/oname=shingo.exe" "${EXE}"
+  File "/oname=LICENSE.txt" "${LICENSE}"
+  File "/oname=THIRD-PARTY-NOTICES.txt" "${NOTICES}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   CreateShortcut "$SMPROGRAMS\${TITLE}.lnk" "$INSTDIR\shingo.exe" "" "$INSTDIR\shingo.exe" 0
 
@@ -78,6 +90,8 @@ Section "Uninstall"
   SetShellVarContext all
   Delete "$SMPROGRAMS\${TITLE}.lnk"
   Delete "$INSTDIR\shingo.exe"
+  Delete "$INSTDIR\LICENSE.txt"
+  Delete "$INSTDIR\THIRD-PARTY-NOTICES.txt"
   Delete "$INSTDIR\uninstall.exe"
   ; Only if empty: a folder the user put files into stays with them.
   RMDir "$INSTDIR"

@@ -5,12 +5,14 @@ Usage: test_windows_installer.py [BUILD]
 
 BUILD (default build-win64) holds shingo.exe and what
 tools/build-windows-installer.sh made of it: shingo-<version>-win64-setup.exe
-and shingo-<version>-win64-portable.zip. The .zip must hold the program
-alone, as shingo.exe. Then, in a fresh
+and shingo-<version>-win64-portable.zip. The .zip must hold the program as
+shingo.exe and, beside it, the licence texts (LICENSE.txt,
+THIRD-PARTY-NOTICES.txt). Then, in a fresh
 Wine prefix of its own (tests/windows/wineprefix.py) on a private Xvfb with
 openbox (tests/desktop/private_desktop.py, the desktop suite's):
   1. INSTALLER /S installs silently and ends with status 0;
-  2. shingo.exe lies under Program Files, byte for byte the built one;
+  2. shingo.exe lies under Program Files, byte for byte the built one, and
+     the licence texts beside it;
   3. the Start-menu shortcut "shingo" points at it and takes its icon;
   4. the Uninstall key holds the display name, version, publisher, icon,
      size and the uninstaller's command lines;
@@ -32,6 +34,7 @@ import time
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+TOP = os.path.normpath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, os.path.join(HERE, "..", "windows"))
 sys.path.insert(0, os.path.join(HERE, "..", "desktop"))
 from private_desktop import PrivateDesktop  # noqa: E402  (Xvfb, openbox, Wine prefix)
@@ -40,6 +43,10 @@ TITLE = "shingo"
 PUBLISHER = "The shingo developers"
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\shingo"
 STEP_TIMEOUT = 120
+# What goes beside shingo.exe, from the source tree: the program's licence
+# and the notices of the run-time libraries linked into it.
+LICENCE_TEXTS = {"LICENSE.txt": "LICENSE",
+                 "THIRD-PARTY-NOTICES.txt": os.path.join("dist", "windows", "THIRD-PARTY-NOTICES.txt")}
 
 
 def wait_for(probe, timeout):
@@ -112,6 +119,26 @@ def query_key(prefix, key):
     return values
 
 
+def licence_text_problems(read):
+    """What is wrong with the licence texts that read(name) gives, if
+    anything: each must be its source file with Windows line ends."""
+    problems = []
+    for name, source in LICENCE_TEXTS.items():
+        with open(os.path.join(TOP, source), "rb") as f:
+            wanted = f.read().replace(b"\n", b"\r\n")
+        got = read(name)
+        if got != wanted:
+            problems.append(f"{name}: " + ("missing" if got is None else "differs from " + source))
+    return problems
+
+
+def read_or_none(path):
+    if not os.path.isfile(path):
+        return None
+    with open(path, "rb") as f:
+        return f.read()
+
+
 def project_version(build):
     with open(os.path.join(build, "CMakeCache.txt"), encoding="utf-8") as cache:
         for line in cache:
@@ -137,8 +164,11 @@ def main():
         expected = f.read()
     with zipfile.ZipFile(portable) as z:
         names = z.namelist()
-        check("the portable .zip holds shingo.exe alone",
-              names == ["shingo.exe"] and z.read("shingo.exe") == expected, names)
+        check("the portable .zip holds shingo.exe and the licence texts, nothing else",
+              sorted(names) == sorted(["shingo.exe", *LICENCE_TEXTS])
+              and z.read("shingo.exe") == expected, names)
+        problems = licence_text_problems(lambda name: z.read(name) if name in names else None)
+        check("the .zip's licence texts are the project's", not problems, problems)
 
     work = tempfile.mkdtemp(prefix="shingo-nsis-")
     desktop = PrivateDesktop(wine=True)
@@ -160,6 +190,8 @@ def main():
         # 2. the program under Program Files
         same = os.path.isfile(installed) and open(installed, "rb").read() == expected
         check("shingo.exe is under Program Files", same, f"{installed} missing or different")
+        problems = licence_text_problems(lambda name: read_or_none(os.path.join(install_dir, name)))
+        check("the licence texts are beside it", not problems, problems)
 
         # 3. the Start-menu shortcut
         if check("the Start-menu shortcut exists", os.path.isfile(shortcut), shortcut):
@@ -174,7 +206,8 @@ def main():
         # 4. the Uninstall key
         values = query_key(prefix, UNINSTALL_KEY)
         if check("the Uninstall key exists", values is not None, UNINSTALL_KEY):
-            size_kib = (len(expected) + os.path.getsize(os.path.join(install_dir, "uninstall.exe"))) // 1024
+            files = [os.path.join(install_dir, name) for name in os.listdir(install_dir)]
+            size_kib = sum(os.path.getsize(f) for f in files) // 1024
             expectations = {
                 "DisplayName": ("REG_SZ", lambda v: v == TITLE),
                 "DisplayVersion": ("REG_SZ", lambda v: v == version),
@@ -183,9 +216,9 @@ def main():
                 "UninstallString": ("REG_SZ", lambda v: v.lower() == r'"c:\program files\shingo\uninstall.exe"'),
                 "QuietUninstallString": ("REG_SZ",
                                          lambda v: v.lower() == r'"c:\program files\shingo\uninstall.exe" /s'),
-                # In KiB, as Apps & Features reads it: the two files, give or
-                # take the rounding of each.
-                "EstimatedSize": ("REG_DWORD", lambda v: abs(int(v, 16) - size_kib) <= 2),
+                # In KiB, as Apps & Features reads it: every installed file,
+                # give or take the rounding of each.
+                "EstimatedSize": ("REG_DWORD", lambda v: abs(int(v, 16) - size_kib) <= len(files)),
             }
             for name, (kind, good) in expectations.items():
                 got = values.get(name)
