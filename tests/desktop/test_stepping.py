@@ -89,6 +89,18 @@ class Stepping(DesktopCase):
         app.click_control(name)
         return time.monotonic()
 
+    def handled_at(self, app, act, what):
+        """Does act(), then returns the moment the readout was seen to
+        change: when the program had handled it (the period it shows is
+        written in the same handler that starts or restarts the timer).
+        Under Wine on a busy machine a click can wait long in the queue, so
+        schedules are timed from here, not from the click."""
+        before = self.readout(app)
+        act()
+        self.assertTrue(wait_for(lambda: self.readout(app) != before, 3),
+                        "the readout did not change after %s" % what)
+        return time.monotonic()
+
     def readout_area(self):
         return READOUT_AREA.scaled(self.t)
 
@@ -225,7 +237,7 @@ class Stepping(DesktopCase):
 
     def test_start_again_while_running_does_not_shift_the_schedule(self):
         app = self.launch()
-        t0 = self.click_at(app, "自動：開始")
+        t0 = self.handled_at(app, lambda: app.click_control("自動：開始"), "自動：開始")
         self.assertUnchangedFor(app, 0.5, "in the first half period")
         app.click_control("自動：開始")
         changes = self.timeline(app, t0, lambda c: c[-1][1] == "blue", 2.5)
@@ -236,12 +248,11 @@ class Stepping(DesktopCase):
 
     def test_page_left_while_running_restarts_the_period(self):
         app = self.launch()
-        t0 = self.click_at(app, "自動：開始")
+        t0 = self.handled_at(app, lambda: app.click_control("自動：開始"), "自動：開始")
         self.assertUnchangedFor(app, 0.6, "before the scroll bar moved")
         # A click on the track left of the thumb (which stands at the right
         # end) pages left: 1000 -> 900.
-        app.click(*self.at(150, 180))
-        t_move = time.monotonic()
+        t_move = self.handled_at(app, lambda: app.click(*self.at(150, 180)), "a page left")
         changes = self.timeline(app, t0, lambda c: c[-1][1] == "blue", 3.0)
         blue = self.first(changes, "blue")
         self.assertIsNotNone(blue, "no tick after the period change: %s" % changes)
@@ -356,19 +367,17 @@ class Stepping(DesktopCase):
                         "letting the thumb go moved it again")
 
     def test_stepping_goes_on_while_minimised(self):
-        # The period is 1 s and the window stays minimised past the second
-        # tick (due at 2 s) and is read before the third (due at 3 s): a
-        # timer that kept running shows yellow then, while one that paused
-        # while the window was minimised shows nothing or, if it delivered
-        # the ticks it missed as one coalesced tick on restore, blue.
+        # At the 1 s period the window stays minimised past the second tick.
+        # A timer that kept running shows, at any later moment, the lamp of
+        # as many ticks as whole seconds have passed; one that paused is at
+        # least one tick behind it from then on, even if it delivered the
+        # ticks it missed as one coalesced tick on restore (a different
+        # lamp). The lamps are read well inside a second, away from a tick.
         app = self.launch()
-        before = self.readout(app)
-        t0 = self.click_at(app, "自動：開始")
         # The press has been handled once the readout shows the period
         # (Wine would otherwise handle the minimise request before the
         # queued click, which no hand is quick enough to do).
-        self.assertTrue(wait_for(lambda: self.readout(app) != before, 0.5),
-                        "自動：開始 did not show the period")
+        t0 = self.handled_at(app, lambda: app.click_control("自動：開始"), "自動：開始")
         self.x.iconify(app.window)
         self.assertTrue(wait_for(lambda: not self.x.viewable(app.window), 2),
                         "the window did not minimise")
@@ -377,13 +386,20 @@ class Stepping(DesktopCase):
         self.assertFalse(self.x.viewable(app.window), "the window came back by itself")
         self.assertTrue(stayed)
         app.restore()
-        self.assertTrue(wait_for(lambda: self.x.viewable(app.window), 3),
+        self.assertTrue(wait_for(lambda: self.x.viewable(app.window), 5),
                         "the window did not come back")
         app.settle()
-        state, seen_at = app.signal(), time.monotonic() - t0
-        self.assertLess(seen_at, 2.95, "restoring took too long to tell")
-        self.assertEqual(state, "yellow", "%.2f s after 自動：開始, with ticks due at 1 s and 2 s "
-                         "while the window was minimised" % seen_at)
+
+        def away_from_a_tick():
+            seconds = time.monotonic() - t0
+            return 0.45 <= seconds % 1 <= 0.85 and (seconds, app.signal())
+        reading = wait_for(away_from_a_tick, 3, interval=0.01)
+        self.assertTrue(reading, "no reading of the lamps after the restore")
+        seconds, state = reading
+        ticks = int(seconds)
+        expected = "none" if ticks == 0 else ("red", "blue", "yellow")[ticks % 3]
+        self.assertEqual(state, expected, "%.2f s after 自動：開始 (ticks due every second, two "
+                         "of them while the window was minimised)" % seconds)
 
     # -- a refused timer
 
