@@ -24,8 +24,10 @@ WINE_PREFIX_RUN = /usr/bin/python3 tests/windows/wineprefix.py
 deps:
 	@tools/install-deps.sh
 
+# The benchmarks and their floors are built too (never run), so that a
+# change which breaks one fails here rather than in the next `make bench`.
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHINGO_BENCH=ON
 	cmake --build $(BUILD) -j$(JOBS)
 
 run: build
@@ -61,7 +63,8 @@ soak: build
 # that is removed afterwards (tests/windows/wineprefix.py).
 windows-test-build: deps
 	cmake -S . -B $(WIN_TEST_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-x86_64.cmake \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DSHINGO_TEST_HOOKS=ON -DSHINGO_X11=OFF
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DSHINGO_TEST_HOOKS=ON -DSHINGO_X11=OFF \
+	  -DSHINGO_BENCH=ON
 	cmake --build $(WIN_TEST_BUILD) -j$(JOBS)
 
 test-windows: test-windows-pe test-windows-unit test-windows-desktop

@@ -5,8 +5,6 @@
 set -euo pipefail
 
 packages=(
-  # one step's instructions (callgrind and its client requests)
-  valgrind
   # syscall counts of the idle program
   strace
   # the bare Xlib floor and the start-up probe

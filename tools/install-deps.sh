@@ -11,6 +11,8 @@ packages=(
   libatk-bridge2.0-dev libatk1.0-dev libatspi2.0-dev libdbus-1-dev libglib2.0-dev
   # the Japanese Gothic the captions are drawn in
   fonts-ipafont-gothic fontconfig
+  # the benchmarks, which every build compiles: callgrind's client requests
+  valgrind
   # unit tests; the icon test reads the generated PNGs and .ico with Pillow
   libgtest-dev libgmock-dev python3-pil
   # desktop tests: a real X server, a window manager, XTest from Python

@@ -7,7 +7,7 @@
 //   TimerFloors settimer PERIOD_MS TICKS   the platform's ordinary message
 //       timer (SetTimer, WM_TIMER)
 //
-// Prints what WinTimerPrecision prints: "start NS", then one time in
+// Prints what bench/TimerPrecision prints: "start NS", then one time in
 // nanoseconds per tick (the performance counter), taken as the tick is
 // handled, one tick per wake-up.
 

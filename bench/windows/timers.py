@@ -6,9 +6,9 @@
 At 1, 2, 5 and 10 ms, rounds alternate between three paths, each a fresh
 64-bit process under Wine on a private Xvfb with openbox, in a fresh Wine
 prefix (all started and ended here):
-  program   WinTimerPrecision: the real program (RunShingo over the Win32
-            backend) stepping on Timer1, the way bench/TimerPrecision runs
-            it on X11
+  program   bench/TimerPrecision built for Windows: the real program
+            (RunShingo over the Win32 backend) stepping on Timer1, as it
+            runs on X11
   waitable  a bare message loop on a high-resolution waitable timer, the
             kind of timer the backend uses
   settimer  the platform's ordinary message timer (SetTimer)
@@ -70,7 +70,7 @@ def plan(quick):
 def command(build, path, period, ticks):
     bench = os.path.join(build, "bench")
     if path == "program":
-        return [os.path.join(bench, "WinTimerPrecision.exe"), str(period), str(ticks)]
+        return [os.path.join(bench, "TimerPrecision.exe"), str(period), str(ticks)]
     return [os.path.join(bench, "TimerFloors.exe"), path, str(period), str(ticks)]
 
 

@@ -7,6 +7,7 @@
 #include <FL/Fl.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
+#include <X11/Xutil.h>
 
 #include "classlib/backends/common/DottedOutline.h"
 #include "classlib/backends/x11/EllipseRuns.h"
@@ -34,8 +35,8 @@ void fillSpans(const std::vector<XRectangle>& runs) {
 
 }  // namespace
 
-X11Canvas::X11Canvas(FontResolver& fonts, EllipseCache& ellipses, platform::Size client)
-    : fonts_(fonts), ellipses_(ellipses), client_{0, 0, client.width, client.height} {}
+X11Canvas::X11Canvas(FontResolver& fonts, EllipseCache& ellipses, EllipseStamps& stamps, platform::Size client)
+    : fonts_(fonts), ellipses_(ellipses), stamps_(stamps), client_{0, 0, client.width, client.height} {}
 
 X11Canvas::~X11Canvas() {
     if (clipPushed_) fl_pop_clip();
@@ -64,8 +65,13 @@ void X11Canvas::ellipse(const Rect& bounds, platform::Rgb pen, int penWidth, pla
     // The form repaints the bounding box of what was invalidated, so a lamp
     // between two that changed comes here too although FLTK's damage region
     // clips all of it away; skip it before sending its runs.
-    if (!fl_not_clipped(bounds.left, bounds.top, bounds.width(), bounds.height())) return;
+    const int visible = fl_not_clipped(bounds.left, bounds.top, bounds.width(), bounds.height());
+    if (visible == 0) return;
     const EllipseRuns& runs = ellipses_.runs(bounds, penWidth);
+    // Wholly inside the clip (Xlib's RectangleIn), the ellipse's own mask
+    // is the only clip it needs: one copy draws it. Cut by the clip, it is
+    // sent as runs, which the server clips.
+    if (visible == RectangleIn && stamps_.stamp(fl_window, bounds, penWidth, pen, fill, runs)) return;
     useColour(pen);
     fillSpans(runs.pen);
     useColour(fill);

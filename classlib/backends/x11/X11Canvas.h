@@ -4,6 +4,7 @@
 // region FLTK installed for this repaint and to the library's own clip.
 
 #include "classlib/backends/x11/EllipseRuns.h"
+#include "classlib/backends/x11/EllipseStamps.h"
 #include "classlib/backends/x11/FontResolver.h"
 #include "classlib/platform/Backend.h"
 
@@ -13,7 +14,7 @@ class X11Canvas final : public platform::Canvas {
 public:
     // Valid only inside Fl_Window::draw(), where FLTK has made the back
     // buffer the current drawable and clipped it to the damage.
-    X11Canvas(FontResolver& fonts, EllipseCache& ellipses, platform::Size client);
+    X11Canvas(FontResolver& fonts, EllipseCache& ellipses, EllipseStamps& stamps, platform::Size client);
     ~X11Canvas() override;
     X11Canvas(const X11Canvas&) = delete;
     X11Canvas& operator=(const X11Canvas&) = delete;
@@ -32,6 +33,7 @@ public:
 private:
     FontResolver& fonts_;
     EllipseCache& ellipses_;
+    EllipseStamps& stamps_;
     platform::Rect client_;
     bool clipPushed_ = false;
 };

@@ -88,6 +88,7 @@ private:
     platform::WindowEvents& events_;
     FontResolver& fonts_;
     EllipseCache ellipses_;  // the lamps' runs, kept from paint to paint
+    EllipseStamps stamps_;   // and their pixmaps on the server
     std::shared_ptr<LoopState> loop_;
     // Keys pressed here and not yet released (FLTK key symbols).
     std::vector<int> pressedKeys_;
@@ -227,7 +228,7 @@ void SurfaceWindow::draw() {
     fl_clip_box(0, 0, this->w(), this->h(), x, y, w, h);
     const platform::Rect dirty = platform::Rect::fromBounds(x, y, w, h);
     if (dirty.empty() || muted_) return;
-    X11Canvas canvas(fonts_, ellipses_, {this->w(), this->h()});
+    X11Canvas canvas(fonts_, ellipses_, stamps_, {this->w(), this->h()});
     const std::shared_ptr<LoopState> loop = loop_;  // the paint may delete this window
     notify([&] { events_.paint(canvas, dirty); });
     if (loop->afterFirstPaint) loop->guarded(std::exchange(loop->afterFirstPaint, nullptr));

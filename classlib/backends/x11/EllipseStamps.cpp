@@ -1,0 +1,114 @@
+#include "classlib/backends/x11/EllipseStamps.h"
+
+#include <vector>
+
+#include <FL/Fl.H>
+#include <FL/x.H>
+
+namespace classlib::x11 {
+namespace {
+
+// Larger ellipses are not kept: a pixmap of their size would cost the
+// server more memory than their runs cost time.
+constexpr int kLargest = 1024;
+// Bounds an XRectangle and the copy's 16-bit coordinates hold.
+constexpr int kReach = 16384;
+
+unsigned packed(platform::Rgb c) { return (unsigned{c.r} << 16) | (unsigned{c.g} << 8) | unsigned{c.b}; }
+
+// Fills `runs`, moved so that the bounds' corner is at 0,0, on `target`.
+void fillRuns(Drawable target, GC gc, const std::vector<XRectangle>& runs, const platform::Rect& bounds) {
+    if (runs.empty()) return;
+    std::vector<XRectangle> moved(runs);
+    for (XRectangle& r : moved) {
+        r.x = static_cast<short>(r.x - bounds.left);
+        r.y = static_cast<short>(r.y - bounds.top);
+    }
+    XFillRectangles(fl_display, target, gc, moved.data(), static_cast<int>(moved.size()));
+}
+
+}  // namespace
+
+EllipseStamps::~EllipseStamps() {
+    // The display outlives every window; without it there is nothing to free.
+    if (fl_display == nullptr) return;
+    releaseShapes();
+    releaseColours();
+}
+
+void EllipseStamps::releaseShapes() {
+    for (const auto& [key, shape] : shapes_) {
+        XFreeGC(fl_display, shape.second);
+        XFreePixmap(fl_display, shape.first);
+    }
+    shapes_.clear();
+}
+
+void EllipseStamps::releaseColours() {
+    for (const auto& [key, pixmap] : colours_) XFreePixmap(fl_display, pixmap);
+    colours_.clear();
+}
+
+GC EllipseStamps::shapeGc(Drawable target, const ShapeKey& key, const platform::Rect& bounds,
+                          const EllipseRuns& runs) {
+    if (const auto found = shapes_.find(key); found != shapes_.end()) return found->second.second;
+    if (shapes_.size() >= kLimit) releaseShapes();
+    const auto width = static_cast<unsigned>(bounds.width());
+    const auto height = static_cast<unsigned>(bounds.height());
+    const Pixmap mask = XCreatePixmap(fl_display, target, width, height, 1);
+    GC maskGc = XCreateGC(fl_display, mask, 0, nullptr);
+    XSetForeground(fl_display, maskGc, 0);
+    XFillRectangle(fl_display, mask, maskGc, 0, 0, width, height);
+    XSetForeground(fl_display, maskGc, 1);
+    fillRuns(mask, maskGc, runs.pen, bounds);
+    fillRuns(mask, maskGc, runs.fill, bounds);
+    XFreeGC(fl_display, maskGc);
+
+    // No exposure events: the source is a pixmap, always complete.
+    XGCValues values{};
+    values.graphics_exposures = False;
+    values.clip_mask = mask;
+    values.clip_x_origin = bounds.left;
+    values.clip_y_origin = bounds.top;
+    GC gc = XCreateGC(fl_display, target, GCGraphicsExposures | GCClipMask | GCClipXOrigin | GCClipYOrigin,
+                      &values);
+    shapes_.emplace(key, std::make_pair(mask, gc));
+    return gc;
+}
+
+Pixmap EllipseStamps::colourPixmap(Drawable target, const ColourKey& key, const platform::Rect& bounds,
+                                   platform::Rgb pen, platform::Rgb fill, const EllipseRuns& runs) {
+    if (const auto found = colours_.find(key); found != colours_.end()) return found->second;
+    if (colours_.size() >= kLimit) releaseColours();
+    const auto width = static_cast<unsigned>(bounds.width());
+    const auto height = static_cast<unsigned>(bounds.height());
+    const Pixmap pixmap = XCreatePixmap(fl_display, target, width, height,
+                                        static_cast<unsigned>(fl_visual->depth));
+    GC gc = XCreateGC(fl_display, pixmap, 0, nullptr);
+    // Everything the fill colour, then the outline over it: the mask keeps
+    // only the ellipse's own pixels.
+    XSetForeground(fl_display, gc, fl_xpixel(fill.r, fill.g, fill.b));
+    XFillRectangle(fl_display, pixmap, gc, 0, 0, width, height);
+    XSetForeground(fl_display, gc, fl_xpixel(pen.r, pen.g, pen.b));
+    fillRuns(pixmap, gc, runs.pen, bounds);
+    XFreeGC(fl_display, gc);
+    colours_.emplace(key, pixmap);
+    return pixmap;
+}
+
+bool EllipseStamps::stamp(Drawable target, const platform::Rect& bounds, int penWidth, platform::Rgb pen,
+                          platform::Rgb fill, const EllipseRuns& runs) {
+    if (bounds.empty() || bounds.width() > kLargest || bounds.height() > kLargest ||
+        bounds.left < -kReach || bounds.top < -kReach || bounds.right > kReach || bounds.bottom > kReach)
+        return false;
+    const ShapeKey shape{bounds.left, bounds.top, bounds.right, bounds.bottom, penWidth};
+    const ColourKey colour{bounds.left, bounds.top, bounds.right, bounds.bottom, penWidth, packed(pen),
+                           packed(fill)};
+    GC gc = shapeGc(target, shape, bounds, runs);
+    const Pixmap source = colourPixmap(target, colour, bounds, pen, fill, runs);
+    XCopyArea(fl_display, source, target, gc, 0, 0, static_cast<unsigned>(bounds.width()),
+              static_cast<unsigned>(bounds.height()), bounds.left, bounds.top);
+    return true;
+}
+
+}  // namespace classlib::x11

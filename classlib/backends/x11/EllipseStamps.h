@@ -1,0 +1,53 @@
+#pragma once
+// Ellipses drawn with one request each. The lamps repaint the same bounds
+// in a few colours at every step, and an ellipse sent as its runs costs the
+// server some two hundred rectangles. So each (bounds, pen width) gets a
+// 1-bit mask of its pixels (pen and fill, from the same runs) held as the
+// clip mask of a GC of its own, and each colour pair a pixmap painted once
+// from the runs; a repaint is then one XCopyArea through that GC. The pixels
+// are the runs' pixels exactly.
+
+#include <map>
+#include <tuple>
+
+#include <X11/Xlib.h>
+
+#include "classlib/backends/x11/EllipseRuns.h"
+#include "classlib/platform/Backend.h"
+
+namespace classlib::x11 {
+
+class EllipseStamps {
+public:
+    EllipseStamps() = default;
+    ~EllipseStamps();
+    EllipseStamps(const EllipseStamps&) = delete;
+    EllipseStamps& operator=(const EllipseStamps&) = delete;
+
+    // Copies the ellipse with outline `pen` (penWidth wide) and fill `fill`
+    // onto `target` (of FLTK's visual) with one request. The caller has made
+    // sure that no clip applies to the bounds. False, with nothing drawn,
+    // for bounds too large to keep as pixmaps; the caller sends the runs.
+    bool stamp(Drawable target, const platform::Rect& bounds, int penWidth, platform::Rgb pen,
+               platform::Rgb fill, const EllipseRuns& runs);
+
+private:
+    using ShapeKey = std::tuple<int, int, int, int, int>;  // bounds, pen width
+    using ColourKey = std::tuple<int, int, int, int, int, unsigned, unsigned>;  // + pen, fill
+
+    // A GC whose clip mask is the ellipse's pixels, placed at its bounds.
+    GC shapeGc(Drawable target, const ShapeKey& key, const platform::Rect& bounds, const EllipseRuns& runs);
+    // The ellipse's colours over the whole of its bounds.
+    Pixmap colourPixmap(Drawable target, const ColourKey& key, const platform::Rect& bounds, platform::Rgb pen,
+                        platform::Rgb fill, const EllipseRuns& runs);
+    void releaseShapes();
+    void releaseColours();
+
+    // A window draws few distinct ellipses; should it draw many (resized
+    // through many scales), the caches start again.
+    static constexpr std::size_t kLimit = 32;
+    std::map<ShapeKey, std::pair<Pixmap, GC>> shapes_;
+    std::map<ColourKey, Pixmap> colours_;
+};
+
+}  // namespace classlib::x11

@@ -1,0 +1,41 @@
+"""Counts the steps the program delivers at a 1 ms period, for the step rate
+tests on X11 (test_step_rate.py) and under Wine (tests/windows).
+
+The counter is bench/TimerPrecision, which every build compiles next to the
+program: the real form on the real backend, the scroll bar moved to 1 ms and
+自動：開始 pressed once the window is on the screen, each step the form's own
+Timer1Timer, with a time taken as it is delivered. Here only the count per
+second matters: at 1 ms any sound timer gives several hundred steps a second,
+and a timer that fell back to the system's 10 ms or 15.6 ms tick gives at
+most 100.
+"""
+
+import subprocess
+
+# Far under what the machine gives at 1 ms, far over what a 10 ms timer can.
+LEAST_STEPS_PER_SECOND = 300
+PERIOD_MS = 1
+# About two seconds of steps at 1 ms.
+STEPS = 2000
+
+
+def rate(output):
+    """Steps per second from TimerPrecision's output: (N − 1) over the time
+    from the first step to the last."""
+    # The first line is "start NS", the time the timer was started.
+    stamps = [int(line) for line in output.splitlines() if line.strip().isdigit()]
+    if len(stamps) < 2 or stamps[-1] <= stamps[0]:
+        raise AssertionError("too few steps to count: %r" % output[:200])
+    return (len(stamps) - 1) * 1e9 / (stamps[-1] - stamps[0]), len(stamps)
+
+
+def count(argv, env, timeout):
+    """Runs the counter and returns (steps per second, steps delivered).
+    A program that does not finish its steps in `timeout` seconds fails."""
+    done = subprocess.run(argv + [str(PERIOD_MS), str(STEPS)], env=env, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                          timeout=timeout)
+    if done.returncode != 0:
+        raise AssertionError("the step counter ended with status %d: %s"
+                             % (done.returncode, done.stderr.strip()))
+    return rate(done.stdout)
