@@ -11,6 +11,8 @@ prefix (all started and ended here):
             runs on X11
   waitable  a bare message loop on a high-resolution waitable timer, the
             kind of timer the backend uses
+  ellipses  the same loop with a window, drawing three GDI ellipses per tick,
+            so that painting cost and timer cost are told apart
   settimer  the platform's ordinary message timer (SetTimer)
 The figures (steps per second, median and p99 deviation of the intervals
 from the period) are printed beside each other and written to
@@ -57,14 +59,15 @@ def x_server_class():
 PATHS = [
     ("program", "shingo (TForm1 on the Win32 backend)"),
     ("waitable", "floor: bare loop, high-resolution waitable timer"),
+    ("ellipses", "floor: the same loop drawing three GDI ellipses per tick"),
     ("settimer", "floor: SetTimer"),
 ]
 
 
-def plan(quick):
+def plan(quick, periods=(1, 2, 5, 10)):
     # (period ms, rounds, ticks per round): a second of ticking per round.
     rounds = 3 if quick else 10
-    return [(period, rounds, 1000 // period) for period in (1, 2, 5, 10)]
+    return [(period, rounds, 1000 // period) for period in periods]
 
 
 def command(build, path, period, ticks):
@@ -74,7 +77,7 @@ def command(build, path, period, ticks):
     return [os.path.join(bench, "TimerFloors.exe"), path, str(period), str(ticks)]
 
 
-def measure(build, quick, stats):
+def measure(build, quick, stats, periods):
     available = [(p, label) for p, label in PATHS
                  if os.path.isfile(command(build, p, 1, 1)[0])]
     missing = [label for p, label in PATHS if (p, label) not in available]
@@ -86,7 +89,7 @@ def measure(build, quick, stats):
     try:
         server.start()
         with wineprefix.WinePrefix(display=server.display) as prefix:
-            for period, rounds, ticks in plan(quick):
+            for period, rounds, ticks in plan(quick, periods):
                 entry = results.setdefault(period, {"rounds": rounds, "ticks": ticks})
                 for round_number in range(rounds):
                     for path, _ in available:
@@ -122,7 +125,7 @@ def report(results, available, stats):
                 period, label, entry["rounds"], entry["ticks"], fmt(rate, 1),
                 fmt(100 * rate / ideal, 1), fmt(median(deviations), 3), fmt(p99, 3),
                 fmt(median([r["first_ms"] for r in runs]), 2)))
-            summary[(period, path)] = (rate, p99)
+            summary[(period, path)] = (rate, p99, median([r["first_ms"] for r in runs]))
     table = ("| Period | Path | rounds×ticks | steps/s | % of ideal | median dev (ms) | "
              "p99 dev (ms) | first tick (ms) |\n|---|---|---|---|---|---|---|---|\n"
              + "\n".join(rows))
@@ -133,22 +136,34 @@ def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default=os.path.join(TOP, "build-win64-bench"))
     parser.add_argument("--quick", action="store_true")
+    parser.add_argument("--periods", default="1,2,5,10",
+                        help="the periods to measure, in ms (for trying changes)")
     parser.add_argument("--out", default=os.path.join(TOP, "docs", "benchmarks-windows.md"))
     args = parser.parse_args(argv)
     stats = load_x11_bench()
     started = time.time()
-    results, available = measure(os.path.abspath(args.build), args.quick, stats)
+    load_before = load_average()
+    results, available = measure(os.path.abspath(args.build), args.quick, stats,
+                                 [int(p) for p in args.periods.split(",")])
     table, summary = report(results, available, stats)
     took = time.time() - started
     lines = ["At 1 ms: " + "; ".join(
         "%s %s steps/s, p99 %s ms" % (path, stats.fmt(summary[(1, path)][0], 1),
                                       stats.fmt(summary[(1, path)][1], 3))
         for path, _ in available if (1, path) in summary)]
+    if (1, "program") in summary and (1, "waitable") in summary:
+        ours, floor = summary[(1, "program")], summary[(1, "waitable")]
+        lines[0] += (".\n\nAt 1 ms the program gives %s× the bare loop's steps/s (goal ≥ 0.95×), "
+                     "and its first tick comes %s ms after the bare loop's (goal ≤ 1 ms)"
+                     % (stats.fmt(ours[0] / floor[0], 2), stats.fmt(ours[2] - floor[2], 2)))
     text = (
         "# Windows timer benchmarks (under Wine)\n\n"
         "Written by `make bench` (bench/windows/timers.py); do not edit by hand.\n\n"
         "- Date: %s; the run took %d min %02d s\n"
-        "- Wine %s, 64-bit, on Xvfb with openbox, a fresh prefix; %s cores\n\n"
+        "- Wine %s, 64-bit, on Xvfb with openbox, a fresh prefix; %s cores\n"
+        "- Load average (1, 5, 15 min) %s at the start, %s at the end: other work on a shared "
+        "machine takes its share of the cores, and the floors are measured in the same rounds "
+        "so that it weighs on every path alike\n\n"
         "Rounds alternate between the paths; each round is a fresh process ticking for about "
         "a second. Rate: median over rounds of (N−1) ÷ (last − first tick). Deviation: "
         "|interval − period| over all intervals of all rounds. First tick: from just before "
@@ -156,11 +171,17 @@ def main(argv):
         "and the machine is shared: compare the paths with each other, not with the ideal.\n\n"
         "%s\n\n%s\n" % (
             datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC"),
-            took // 60, took % 60, wine_version(), os.cpu_count(), table, lines[0]))
+            took // 60, took % 60, wine_version(), os.cpu_count(), load_before, load_average(),
+            table, lines[0]))
     with open(args.out, "w") as out:
         out.write(text)
     print(text)
     return 0
+
+
+def load_average():
+    with open("/proc/loadavg") as f:
+        return " ".join(f.read().split()[:3])
 
 
 def wine_version():
