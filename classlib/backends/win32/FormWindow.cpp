@@ -16,10 +16,6 @@ namespace {
 constexpr wchar_t kClassName[] = L"ShingoForm";
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = 0;
-// The frame: the shortest time between two paints that the timer's steps
-// cause, about a 60 Hz screen's refresh.
-constexpr ULONGLONG kFrameMs = 16;
-constexpr UINT_PTR kFrameTimer = 1;
 
 unsigned buttonBit(platform::MouseButton button) { return 1u << static_cast<unsigned>(button); }
 
@@ -128,28 +124,8 @@ void FormWindow::hide() { ShowWindow(window_, SW_HIDE); }
 
 void FormWindow::invalidate(const platform::Rect& rect) {
     if (rect.empty()) return;
-    if (frameTimerSet_) {
-        held_ = held_.empty() ? rect : held_.united(rect);
-        return;
-    }
-    const ULONGLONG sincePaint = GetTickCount64() - lastPaint_;
-    if (sincePaint < kFrameMs &&
-        SetTimer(window_, kFrameTimer, static_cast<UINT>(kFrameMs - sincePaint), nullptr) != 0) {
-        frameTimerSet_ = true;
-        held_ = rect;
-        return;
-    }
     // Only marks the region: the system merges the marks and sends one
     // WM_PAINT once the queue holds nothing else.
-    const RECT r{rect.left, rect.top, rect.right, rect.bottom};
-    InvalidateRect(window_, &r, FALSE);
-}
-
-void FormWindow::releaseHeldInvalidation() {
-    KillTimer(window_, kFrameTimer);
-    frameTimerSet_ = false;
-    const platform::Rect rect = std::exchange(held_, platform::Rect{});
-    if (rect.empty()) return;
     const RECT r{rect.left, rect.top, rect.right, rect.bottom};
     InvalidateRect(window_, &r, FALSE);
 }
@@ -167,9 +143,6 @@ void FormWindow::requestClose() {
 }
 
 void FormWindow::paint() {
-    lastPaint_ = GetTickCount64();
-    // What is held for the next frame is painted now anyway.
-    if (frameTimerSet_) releaseHeldInvalidation();
     PAINTSTRUCT ps{};
     HDC dc = BeginPaint(window_, &ps);
     const HWND window = window_;
@@ -244,10 +217,6 @@ void FormWindow::key(UINT message, WPARAM wParam, LPARAM lParam) {
 LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_PAINT: paint(); return 0;
-        case WM_TIMER:
-            if (wParam != kFrameTimer) break;
-            releaseHeldInvalidation();
-            return 0;
         case WM_ERASEBKGND: return 1;  // the paint covers every pixel; erasing first would flicker
         case WM_SIZE:
             if (wParam != SIZE_MINIMIZED) {

@@ -52,7 +52,6 @@ private:
     template <typename Call>
     bool notify(Call&& call);
     void paint();
-    void releaseHeldInvalidation();
     void mouseButton(UINT message, LPARAM lParam);
     void key(UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -74,16 +73,6 @@ private:
     // gone, and the library must not hear half a key stroke.
     std::vector<WPARAM> keysDown_;
     bool active_ = false;
-    // Invalidations are handed to the system at most about once a frame:
-    // a timer at 1 ms would otherwise have the window painted after every
-    // step, and each paint costs more than the step (most of all under
-    // Wine, where it is several trips to the server). The first
-    // invalidation after a quiet spell goes at once; those that follow a
-    // paint closely are merged here and handed over when the frame timer
-    // fires, so the window shows the latest state within a frame.
-    platform::Rect held_{};
-    bool frameTimerSet_ = false;
-    ULONGLONG lastPaint_ = 0;
 };
 
 }  // namespace classlib::win32
