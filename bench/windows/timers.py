@@ -27,7 +27,6 @@ import importlib.util
 import os
 import subprocess
 import sys
-import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -35,6 +34,7 @@ TOP = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(TOP, "tests", "windows"))
 sys.path.insert(0, os.path.join(TOP, "tests", "desktop"))
 
+import private_desktop  # noqa: E402
 import wineprefix  # noqa: E402
 
 
@@ -50,10 +50,6 @@ def load_x11_bench():
     """The X11 benchmarks' module, for its tick statistics (the same
     definitions make the two platforms' figures comparable)."""
     return load_module("x11_bench", "bench", "run.py")
-
-
-def x_server_class():
-    return load_module("windows_suite", "tests", "windows", "run.py").XServer
 
 
 PATHS = [
@@ -84,28 +80,22 @@ def measure(build, quick, stats, periods):
     if missing:
         print("timers: not built, so not measured: %s" % ", ".join(missing), file=sys.stderr)
     results = {}
-    work = tempfile.mkdtemp(prefix="shingo-winbench-")
-    server = x_server_class()(work)
-    try:
-        server.start()
-        with wineprefix.WinePrefix(display=server.display) as prefix:
-            for period, rounds, ticks in plan(quick, periods):
-                entry = results.setdefault(period, {"rounds": rounds, "ticks": ticks})
-                for round_number in range(rounds):
-                    for path, _ in available:
-                        done = subprocess.run(
-                            [wineprefix.WINE] + command(build, path, period, ticks),
-                            env=prefix.env(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, text=True, timeout=120)
-                        if done.returncode != 0:
-                            raise RuntimeError("%s at %d ms ended with status %d: %s"
-                                               % (path, period, done.returncode, done.stderr))
-                        entry.setdefault(path, []).append(
-                            stats.Bench.tick_stats(period, *stats.Bench.parse_ticks(done.stdout)))
-                print("timers: %d ms done" % period, file=sys.stderr, flush=True)
-    finally:
-        server.close()
-        subprocess.run(["rm", "-rf", work], check=False)
+    with private_desktop.PrivateDesktop(wine=True) as desktop:
+        prefix = desktop.prefix
+        for period, rounds, ticks in plan(quick, periods):
+            entry = results.setdefault(period, {"rounds": rounds, "ticks": ticks})
+            for round_number in range(rounds):
+                for path, _ in available:
+                    done = subprocess.run(
+                        [wineprefix.WINE] + command(build, path, period, ticks),
+                        env=prefix.env(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                        stderr=subprocess.PIPE, text=True, timeout=120)
+                    if done.returncode != 0:
+                        raise RuntimeError("%s at %d ms ended with status %d: %s"
+                                           % (path, period, done.returncode, done.stderr))
+                    entry.setdefault(path, []).append(
+                        stats.Bench.tick_stats(period, *stats.Bench.parse_ticks(done.stdout)))
+            print("timers: %d ms done" % period, file=sys.stderr, flush=True)
     return results, available
 
 

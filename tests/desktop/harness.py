@@ -863,6 +863,14 @@ class X11Driver:
     def new_app(self, case, t, accessible=False, **options):
         return App(case.x, t=t, accessible=accessible, **options)
 
+    def step_counter(self):
+        """(argv, environment) of the step counter (step_rate.py), which the
+        build compiles beside the program."""
+        counter = os.path.join(os.path.dirname(binary_path()), "bench", "TimerPrecision")
+        if not os.access(counter, os.X_OK):
+            raise AssertionError("no step counter at %s: the build compiles it" % counter)
+        return [counter], dict(os.environ, NO_AT_BRIDGE="1")
+
 
 _driver = None
 

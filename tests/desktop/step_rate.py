@@ -1,5 +1,6 @@
 """Counts the steps the program delivers at a 1 ms period, for the step rate
-tests on X11 (test_step_rate.py) and under Wine (tests/windows).
+test (test_step_rate.py) on X11 and under Wine; the platform's driver says
+how the counter is started.
 
 The counter is bench/TimerPrecision, which every build compiles next to the
 program: the real form on the real backend, the scroll bar moved to 1 ms and

@@ -254,6 +254,17 @@ class WineDriver:
         # meaning here.
         return WineApp(case.x, program or context().program, t, how, extra_env)
 
+    def step_counter(self):
+        """(argv, environment) of the step counter (step_rate.py) that the
+        test build compiles, run by Wine in the suite's prefix."""
+        ctx = context()
+        if ctx.launcher is None:
+            raise AssertionError("no test build was given to run.py (--launcher)")
+        counter = os.path.join(os.path.dirname(ctx.launcher), "bench", "TimerPrecision.exe")
+        if not os.path.isfile(counter):
+            raise AssertionError("no step counter at %s: the test build compiles it" % counter)
+        return [wine_exe(), counter], ctx.prefix.env()
+
 
 @harness.only("windows")
 class WineCase(harness.DesktopCase):
