@@ -9,6 +9,7 @@
 #include "classlib/backends/win32/GdiCanvas.h"
 #include "classlib/backends/win32/KeyMapping.h"
 #include "classlib/backends/win32/WideText.h"
+#include "classlib/backends/win32/msaa/MsaaPublisher.h"
 
 namespace classlib::win32 {
 namespace {
@@ -38,8 +39,8 @@ void FormWindow::registerClass() {
 }
 
 FormWindow::FormWindow(platform::WindowEvents& events, ApplicationWindow& application, FontResolver& fonts,
-                       LoopState& loop)
-    : events_(events), application_(application), fonts_(fonts), loop_(loop) {
+                       LoopState& loop, MsaaPublisher* accessibility)
+    : events_(events), application_(application), fonts_(fonts), loop_(loop), accessibility_(accessibility) {
     // Placed by the system (CW_USEDEFAULT); the size follows from the
     // client size the library sets next. Owned by the application window,
     // so the taskbar button is the application's.
@@ -134,6 +135,13 @@ platform::Size FormWindow::clientSize() const {
     RECT r{};
     GetClientRect(window_, &r);
     return {r.right - r.left, r.bottom - r.top};
+}
+
+platform::Point FormWindow::screenOrigin() const {
+    if (accessibility_ != nullptr) accessibility_->identify(window_);
+    POINT origin{0, 0};
+    ClientToScreen(window_, &origin);
+    return {origin.x, origin.y};
 }
 
 void FormWindow::showAfterRestore() { ShowWindow(window_, SW_SHOW); }
@@ -289,6 +297,13 @@ LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
                 // The whole application goes to its taskbar button.
                 application_.minimize();
                 return 0;
+            }
+            break;
+        case WM_GETOBJECT:
+            // A screen reader asks for the window's client object; the
+            // system answers for the frame, title bar and menu.
+            if (accessibility_ != nullptr) {
+                if (const LRESULT answer = accessibility_->answerGetObject(window_, wParam, lParam)) return answer;
             }
             break;
         case WM_CLOSE:

@@ -19,10 +19,14 @@
 
 namespace classlib::win32 {
 
+class MsaaPublisher;
+
 class FormWindow final : public platform::NativeWindow {
 public:
+    // `accessibility` answers screen readers' requests for the window's
+    // objects; null when nobody can be answered.
     FormWindow(platform::WindowEvents& events, ApplicationWindow& application, FontResolver& fonts,
-               LoopState& loop);
+               LoopState& loop, MsaaPublisher* accessibility);
     ~FormWindow() override;
     FormWindow(const FormWindow&) = delete;
     FormWindow& operator=(const FormWindow&) = delete;
@@ -34,6 +38,7 @@ public:
     void hide() override;
     void invalidate(const platform::Rect& rect) override;
     [[nodiscard]] platform::Size clientSize() const override;
+    [[nodiscard]] platform::Point screenOrigin() const override;
 
     [[nodiscard]] HWND handle() const { return window_; }
     // The application window's hooks: its restore shows this window again,
@@ -60,6 +65,7 @@ private:
     ApplicationWindow& application_;
     FontResolver& fonts_;
     LoopState& loop_;
+    MsaaPublisher* accessibility_;
     // Shared with a paint in progress, which may outlive this object.
     std::shared_ptr<BackBuffer> buffer_ = std::make_shared<BackBuffer>();
     // Shared with every call in progress, which reads it afterwards to

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -14,13 +15,14 @@
 #include "classlib/backends/win32/TimerHub.h"
 #include "classlib/backends/win32/WaitableTimer.h"
 #include "classlib/backends/win32/WideText.h"
+#include "classlib/backends/win32/msaa/MsaaPublisher.h"
 
 namespace classlib::win32 {
 namespace {
 
 class Win32Backend final : public platform::Backend {
 public:
-    Win32Backend() : timers_(loop_) {}
+    Win32Backend() : timers_(loop_), accessibility_(openAccessibility(loop_)) {}
     Win32Backend(const Win32Backend&) = delete;
     Win32Backend& operator=(const Win32Backend&) = delete;
 
@@ -30,7 +32,7 @@ public:
         // taskbar button of the windows created under that title.
         auto& application = applications_[std::string(className)];
         if (!application) application = std::make_unique<ApplicationWindow>(toWide(className));
-        return std::make_unique<FormWindow>(events, *application, fonts_, loop_);
+        return std::make_unique<FormWindow>(events, *application, fonts_, loop_, accessibility_.get());
     }
 
     std::unique_ptr<platform::SystemTimer> startTimer(std::uint32_t intervalMs,
@@ -89,11 +91,25 @@ public:
         return fonts_.textWidth(font, utf8);
     }
 
+    platform::AccessibilityPublisher* accessibility() override { return accessibility_.get(); }
+
 private:
+    // Screen readers are served whenever the system lets us: a program
+    // that cannot publish its controls still runs, as it would for anyone
+    // who does not need them.
+    static std::unique_ptr<MsaaPublisher> openAccessibility(LoopState& loop) {
+        try {
+            return std::make_unique<MsaaPublisher>(loop);
+        } catch (const std::runtime_error&) {
+            return nullptr;
+        }
+    }
+
     LoopState loop_;
     FontResolver fonts_;
     TimerHub timers_;
     std::map<std::string, std::unique_ptr<ApplicationWindow>> applications_;
+    std::unique_ptr<MsaaPublisher> accessibility_;
 };
 
 }  // namespace

@@ -1,0 +1,212 @@
+"""The program as a Windows screen reader finds, hears and drives it: a
+client of our own (a11yclient.exe, from the test build) in another process
+of the same Wine prefix reads the window's MSAA objects, presses buttons,
+sets the scroll bar and listens to WinEvents; what it sees is checked
+against the table below and against the pixels on screen."""
+
+import subprocess
+import threading
+import time
+
+from harness import BLACK, LAMPS, READOUT_AREA, wait_for
+from windesk import BUTTON_FACE, WineCase, wine_exe
+
+# Every object below the window's client object, in the window's order:
+# role, name, description, value, states, shortcut, default action. The same
+# nodes, names and states as the AT-SPI tree of the X11 build.
+BUTTON = "focusable"
+TREE = [
+    ("graphic", "青", "消灯", "-", "readonly", "-", "-"),
+    ("graphic", "黄", "消灯", "-", "readonly", "-", "-"),
+    ("graphic", "赤", "消灯", "-", "readonly", "-", "-"),
+    ("static text", "速い", "-", "速い", "readonly", "-", "-"),
+    ("static text", "遅い", "-", "遅い", "readonly", "-", "-"),
+    ("static text", "Label3", "-", "Label3", "readonly", "-", "-"),
+    ("static text", "ただ今の速さ(msec)", "-", "ただ今の速さ(msec)", "readonly", "-", "-"),
+    ("static text", "shingo 信号機デモ", "-", "shingo 信号機デモ", "readonly", "-", "-"),
+    ("push button", "青", "-", "-", "focusable+focused", "-", "Press"),
+    ("push button", "黄", "-", "-", BUTTON, "-", "Press"),
+    ("push button", "赤", "-", "-", BUTTON, "-", "Press"),
+    ("push button", "リセット", "-", "-", BUTTON, "-", "Press"),
+    ("push button", "閉じる(C)", "-", "-", BUTTON, "Alt+C", "Press"),
+    ("push button", "連続", "-", "-", BUTTON, "-", "Press"),
+    ("scroll bar", "ただ今の速さ(msec)", "-", "1000", BUTTON, "-", "-"),
+    ("push button", "自動：開始", "-", "-", BUTTON, "-", "Press"),
+    ("push button", "自動：終了", "-", "-", BUTTON, "-", "Press"),
+]
+
+# Where Tab takes the focus from "青", one press at a time.
+TAB_WALK = ["黄", "赤", "リセット", "閉じる(C)", "連続", "ただ今の速さ(msec)", "自動：開始", "自動：終了", "青"]
+
+BAR = "scroll bar:ただ今の速さ(msec)"
+
+E_INVALIDARG = 0x80070057
+
+
+class Node:
+    """One line of a11yclient's tree."""
+
+    def __init__(self, line):
+        fields = line.split("\t")
+        if len(fields) != 9:
+            raise AssertionError("a11yclient printed %r" % line)
+        self.depth = int(fields[0])
+        self.row = tuple(fields[1:8])
+        self.role, self.name, self.description, self.value, self.states = fields[1:6]
+        self.location = tuple(int(v) for v in fields[8].split(",")) if "," in fields[8] else fields[8]
+
+    def __repr__(self):
+        return "\t".join(self.row)
+
+
+class Accessibility(WineCase):
+
+    def client_path(self):
+        path = self.ctx.tool("a11yclient.exe")
+        if path is None:
+            raise AssertionError("a11yclient.exe was not built (give --launcher from the test build)")
+        return path
+
+    def client(self, *args, timeout=60):
+        """Runs a11yclient to the end; returns (status, lines)."""
+        done = subprocess.run([wine_exe(), self.client_path(), *args], env=self.ctx.prefix.env(),
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
+        return done.returncode, done.stdout.decode("utf-8", "replace").splitlines()
+
+    def start_client(self, *args):
+        """Starts a11yclient and leaves it running; lines arrive in the
+        returned list as it prints them."""
+        proc = subprocess.Popen([wine_exe(), self.client_path(), *args], env=self.ctx.prefix.env(),
+                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        lines = []
+
+        def read():
+            for raw in proc.stdout:
+                lines.append(raw.decode("utf-8", "replace").rstrip("\r\n"))
+        reader = threading.Thread(target=read, daemon=True)
+        reader.start()
+
+        def stop():
+            if proc.poll() is None:
+                proc.kill()
+            proc.wait(10)
+            reader.join(5)
+        self.addCleanup(stop)
+        return proc, lines, reader
+
+    def tree(self):
+        status, lines = self.client("tree")
+        self.assertEqual(status, 0, "a11yclient tree: %s" % lines)
+        nodes = [Node(line) for line in lines]
+        self.assertEqual([n.depth for n in nodes], [0] + [1] * (len(nodes) - 1), lines)
+        return nodes[0], nodes[1:]
+
+    def node(self, role, name):
+        _, children = self.tree()
+        return next(n for n in children if (n.role, n.name) == (role, name))
+
+    def test_tree_shows_every_control_with_role_name_state_value_and_shortcut(self):
+        self.launch()
+        root, children = self.tree()
+        self.assertEqual((root.role, root.name), ("client", "Form1"), root)
+        self.assertIn("focusable", root.states.split("+"))
+        self.assertEqual([n.row for n in children], TREE,
+                         "\n".join(repr(n) for n in [root] + children))
+
+    def test_default_action_presses_blue_then_close_ends_the_program(self):
+        app = self.launch()
+        status, lines = self.client("do", "push button:青")
+        self.assertEqual((status, lines), (0, ["done"]))
+        self.assertSignal(app, "blue", what="after accDoDefaultAction on 青")
+        self.assertEqual(self.node("graphic", "青").description, "点灯")
+        self.assertEqual(self.node("graphic", "黄").description, "消灯")
+        status, lines = self.client("do", "push button:閉じる(C)")
+        self.assertEqual(status, 0, lines)
+        self.assertExitsCleanly(app, timeout=10, what="after accDoDefaultAction on 閉じる(C)")
+
+    def test_scroll_bar_value_is_set_as_dragging_does_and_bad_values_are_refused(self):
+        app = self.launch()
+        app.click_control("自動：開始")
+        readout = READOUT_AREA.scaled(self.t)
+        before = app.grab(readout)
+        status, lines = self.client("set", BAR, "300")
+        self.assertEqual((status, lines), (0, ["done"]))
+        t0 = time.monotonic()
+        self.assertTrue(wait_for(lambda: app.grab(readout) != before, 2), "the readout did not change")
+        self.assertEqual(self.node("scroll bar", "ただ今の速さ(msec)").value, "300")
+        self.assertEqual(self.readout_name(), "300")
+        # The period restarted at 300 ms: the first step is about 0.3 s
+        # after the move, not up to a second.
+        self.assertEqual(app.wait_signal("blue", 2.0), "blue")
+        self.assertLess(time.monotonic() - t0, 0.9, "the first step after the move came late")
+        for bad in ("abc", "0"):
+            with self.subTest(value=bad):
+                status, lines = self.client("set", BAR, bad)
+                self.assertEqual(status, 1, lines)
+                self.assertTrue(lines and lines[0].startswith("error 0x%08x" % E_INVALIDARG), lines)
+                self.assertEqual(self.node("scroll bar", "ただ今の速さ(msec)").value, "300")
+        app.click_control("自動：終了")
+
+    def readout_name(self):
+        """The readout's name: its text (the fourth label)."""
+        _, children = self.tree()
+        return [n for n in children if n.role == "static text"][2].name
+
+    def test_lamp_location_is_where_its_picture_is_drawn(self):
+        for dpi in (96, 120):
+            with self.subTest(dpi=dpi):
+                self.ctx.prefix.set_dpi(dpi)
+                try:
+                    t = self.ctx.text_height(dpi)
+                    app = self.launch(t=t)
+                    x, y, w, h = self.node("graphic", "青").location
+                    ox, oy = app.origin()
+                    c = LAMPS[0].circle(t)
+                    self.assertEqual((x - ox, y - oy, w, h), (c.left, c.top, c.width, c.height),
+                                     "the blue lamp at %d dpi" % dpi)
+                    screen = self.x.grab(x - 1, y - 1, w + 2, h + 2)
+                    self.assertEqual(screen.pixel(1 + w // 2, 1), BLACK, "the lamp's top outline")
+                    self.assertEqual(screen.pixel(1 + w // 2, 0), BUTTON_FACE, "above the lamp")
+                    self.assertEqual(screen.pixel(1, 1 + h // 2), BLACK, "the lamp's left outline")
+                    self.assertEqual(screen.pixel(0, 1 + h // 2), BUTTON_FACE, "left of the lamp")
+                finally:
+                    self.ctx.prefix.set_dpi(96)
+
+    def test_events_tell_the_focus_in_tab_order_and_the_lamps_at_one_second(self):
+        app = self.launch()
+        proc, lines, _ = self.start_client("watch", "30")
+        self.assertTrue(wait_for(lambda: "ready" in lines, 20), "the client never listened: %s" % lines)
+        for _ in TAB_WALK:
+            app.keys("Tab")
+            time.sleep(0.1)
+
+        def focus():
+            return [l.split("\t")[3] for l in lines if l.startswith("focus\t") and l.split("\t")[1] != "0"]
+        self.assertTrue(wait_for(lambda: len(focus()) >= len(TAB_WALK), 10), "focus events: %s" % lines)
+        self.assertEqual(focus(), TAB_WALK)
+
+        app.click_control("自動：開始")
+
+        def lit():
+            return [l.split("\t")[3] for l in lines
+                    if l.startswith("description\t") and l.split("\t")[4] == "点灯"]
+        self.assertTrue(wait_for(lambda: len(lit()) >= 3, 6), "lamp events: %s" % lines)
+        self.assertEqual(lit()[:3], ["青", "黄", "赤"])
+        app.click_control("自動：終了")
+        proc.kill()
+
+    def test_object_held_after_the_program_exits_answers_an_error(self):
+        app = self.launch()
+        proc, lines, reader = self.start_client("hold", "graphic:青")
+        self.assertTrue(wait_for(lambda: any(l.startswith("held\t") for l in lines), 30),
+                        "the client did not get the lamp: %s" % lines)
+        self.x.request_close(app.window)
+        self.assertExitsCleanly(app, timeout=10, what="closed while a client holds a lamp")
+        proc.stdin.write(b"\n")
+        proc.stdin.flush()
+        self.assertEqual(proc.wait(30), 0, lines)
+        reader.join(5)
+        after = next(l for l in lines if l.startswith("after\t")).split("\t")[1:]
+        for field in after:
+            what, code = field.split(" ")
+            self.assertGreaterEqual(int(code, 16), 0x80000000, "%s after exit: %s" % (what, lines))
