@@ -37,7 +37,7 @@ SYSTEM_DLLS = {
     "kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shell32.dll",
     "comctl32.dll", "comdlg32.dll", "ole32.dll", "oleaut32.dll", "msvcrt.dll",
     "ucrtbase.dll", "ntdll.dll", "winmm.dll", "imm32.dll", "uxtheme.dll", "dwmapi.dll",
-    "shcore.dll", "version.dll", "ws2_32.dll", "bcrypt.dll", "shlwapi.dll",
+    "shcore.dll", "version.dll", "ws2_32.dll", "bcrypt.dll", "shlwapi.dll", "oleacc.dll",
 }
 SYSTEM_PREFIXES = ("api-ms-win-",)
 

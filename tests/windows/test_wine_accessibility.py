@@ -131,21 +131,30 @@ class Accessibility(WineCase):
         before = app.grab(readout)
         status, lines = self.client("set", BAR, "300")
         self.assertEqual((status, lines), (0, ["done"]))
-        t0 = time.monotonic()
         self.assertTrue(wait_for(lambda: app.grab(readout) != before, 2), "the readout did not change")
+        # Stepping goes on at the new period: about 0.3 s between changes.
+        changes = []
+        last = app.signal()
+        t0 = time.monotonic()
+        while time.monotonic() - t0 < 2.5 and len(changes) < 6:
+            state = app.signal()
+            if state != last:
+                changes.append(time.monotonic())
+                last = state
+            time.sleep(0.01)
+        app.click_control("自動：終了")
+        gaps = sorted(b - a for a, b in zip(changes, changes[1:]))
+        self.assertGreaterEqual(len(gaps), 3, "too few steps at 300 ms: %s" % gaps)
+        self.assertAlmostEqual(gaps[len(gaps) // 2], 0.3, delta=0.12, msg="step gaps: %s" % gaps)
         self.assertEqual(self.node("scroll bar", "ただ今の速さ(msec)").value, "300")
         self.assertEqual(self.readout_name(), "300")
-        # The period restarted at 300 ms: the first step is about 0.3 s
-        # after the move, not up to a second.
-        self.assertEqual(app.wait_signal("blue", 2.0), "blue")
-        self.assertLess(time.monotonic() - t0, 0.9, "the first step after the move came late")
         for bad in ("abc", "0"):
             with self.subTest(value=bad):
                 status, lines = self.client("set", BAR, bad)
                 self.assertEqual(status, 1, lines)
                 self.assertTrue(lines and lines[0].startswith("error 0x%08x" % E_INVALIDARG), lines)
                 self.assertEqual(self.node("scroll bar", "ただ今の速さ(msec)").value, "300")
-        app.click_control("自動：終了")
+                self.assertEqual(self.readout_name(), "300")
 
     def readout_name(self):
         """The readout's name: its text (the fourth label)."""
