@@ -10,6 +10,10 @@
 //                                   for SECONDS or until the window goes
 //   a11yclient count SECONDS        the same, counting them without asking
 //                                   the objects anything
+//   a11yclient listen SECONDS       as watch, for every process from now on,
+//                                   without waiting for the window (for the
+//                                   benchmark: a screen reader already
+//                                   running when the program starts)
 //   a11yclient hold ROLE:NAME       keeps the object; after a line on
 //                                   standard input, asks it again
 //
@@ -286,11 +290,11 @@ std::wstring KindWord(DWORD kind) {
 
 // Events are read from the loop, not from the hook: asking the object is a
 // call to the other process, during which further events arrive.
-int Watch(DWORD seconds, bool describe) {
-    const HWND window = FindProgramWindow(20000);
-    if (window == nullptr) return Fail(L"no window", HRESULT_FROM_WIN32(ERROR_NOT_FOUND));
+int Watch(DWORD seconds, bool describe, bool anyProcess) {
+    const HWND window = anyProcess ? nullptr : FindProgramWindow(20000);
+    if (!anyProcess && window == nullptr) return Fail(L"no window", HRESULT_FROM_WIN32(ERROR_NOT_FOUND));
     DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
+    if (window != nullptr) GetWindowThreadProcessId(window, &process);
     std::deque<Event> events;
     g_events = &events;
     HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_VALUECHANGE, nullptr, &OnWinEvent,
@@ -299,7 +303,7 @@ int Watch(DWORD seconds, bool describe) {
     Say(L"ready");
     unsigned long counted = 0;
     const DWORD end = GetTickCount() + seconds * 1000;
-    while (IsWindow(window)) {
+    while (anyProcess || IsWindow(window)) {
         const DWORD now = GetTickCount();
         if (static_cast<LONG>(end - now) <= 0) break;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, end - now, QS_ALLINPUT);
@@ -319,7 +323,10 @@ int Watch(DWORD seconds, bool describe) {
                 Say(KindWord(e.kind) + L"\t" + std::to_wstring(e.child) + L"\terror " + Hex(hr));
                 continue;
             }
-            Say(KindWord(e.kind) + L"\t" + std::to_wstring(e.child) + L"\t" + Line(object, child));
+            // What a reader says of it: role, name, description.
+            Say(KindWord(e.kind) + L"\t" + std::to_wstring(e.child) + L"\t" + Role(object, child) + L"\t" +
+                Property(&IAccessible::get_accName, object, child) + L"\t" +
+                Property(&IAccessible::get_accDescription, object, child));
             object->Release();
             VariantClear(&child);
         }
@@ -355,7 +362,7 @@ int Hold(const std::wstring& selector) {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 2) {
-        std::fwprintf(stderr, L"usage: a11yclient tree | do R:N | set R:N V | watch S | count S | hold R:N\n");
+        std::fwprintf(stderr, L"usage: a11yclient tree | do R:N | set R:N V | watch S | count S | listen S | hold R:N\n");
         return 2;
     }
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
@@ -368,7 +375,9 @@ int wmain(int argc, wchar_t** argv) {
     } else if (command == L"set" && argc == 4) {
         status = Set(argv[2], argv[3]);
     } else if ((command == L"watch" || command == L"count") && argc == 3) {
-        status = Watch(static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10)), command == L"watch");
+        status = Watch(static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10)), command != L"count", false);
+    } else if (command == L"listen" && argc == 3) {
+        status = Watch(static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10)), true, true);
     } else if (command == L"hold" && argc == 3) {
         status = Hold(argv[2]);
     }

@@ -12,6 +12,7 @@ namespace {
 
 constexpr wchar_t kPostClassName[] = L"ShingoAccessibilityPost";
 constexpr UINT kRunPosted = WM_APP + 1;
+constexpr UINT kSendEvents = WM_APP + 2;
 
 using Kind = platform::AccessibleEvent::Kind;
 
@@ -146,14 +147,26 @@ void MsaaPublisher::notify(const platform::AccessibleEvent& event) {
         case Kind::StateChanged:
             if (event.state == platform::AccessibleState::Focused && event.on) {
                 // A state change first, for the state itself, then the focus.
-                NotifyWinEvent(EVENT_OBJECT_STATECHANGE, window, OBJID_CLIENT, child);
+                events_.push_back({EVENT_OBJECT_STATECHANGE, window, child});
                 winEvent = EVENT_OBJECT_FOCUS;
             } else {
                 winEvent = EVENT_OBJECT_STATECHANGE;
             }
             break;
     }
-    NotifyWinEvent(winEvent, window, OBJID_CLIENT, child);
+    events_.push_back({winEvent, window, child});
+    // Sent from the loop, not from here: a change made by a client's own
+    // call (a press, a new value) is reported while that call is still
+    // being answered, and Wine stops delivering WinEvents to
+    // out-of-context listeners that are sent from inside such a call.
+    if (!eventsPending_) eventsPending_ = PostMessageW(postWindow_, kSendEvents, 0, 0) != FALSE;
+}
+
+void MsaaPublisher::sendEvents() {
+    eventsPending_ = false;
+    std::vector<WinEvent> events;
+    events.swap(events_);
+    for (const WinEvent& e : events) NotifyWinEvent(e.kind, e.window, OBJID_CLIENT, e.child);
 }
 
 void MsaaPublisher::post(std::function<void()> task) {
@@ -178,6 +191,10 @@ LRESULT CALLBACK MsaaPublisher::postWindowProc(HWND window, UINT message, WPARAM
     auto* self = reinterpret_cast<MsaaPublisher*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (self != nullptr && message == kRunPosted) {
         self->runPosted();
+        return 0;
+    }
+    if (self != nullptr && message == kSendEvents) {
+        self->sendEvents();
         return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);

@@ -73,6 +73,7 @@ private:
     };
     static LRESULT CALLBACK postWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void runPosted();
+    void sendEvents();
     [[nodiscard]] const platform::AccessibleNode& RootOf(const platform::AccessibleNode& node) const;
     void Forget(platform::AccessibleNode& node);
 
@@ -83,6 +84,14 @@ private:
     HWND postWindow_ = nullptr;
     bool postPending_ = false;
     std::deque<std::function<void()>> posted_;
+    struct WinEvent {
+        DWORD kind = 0;
+        HWND window = nullptr;
+        LONG child = CHILDID_SELF;
+    };
+    // WinEvents wait here for the loop (see notify).
+    std::vector<WinEvent> events_;
+    bool eventsPending_ = false;
     std::unordered_map<const platform::AccessibleNode*, Window> windows_;
     std::unordered_map<const platform::AccessibleNode*, AccessibleObject*> objects_;
 };
