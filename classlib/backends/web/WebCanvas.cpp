@@ -1,0 +1,216 @@
+#include "classlib/backends/web/WebCanvas.h"
+
+#include <emscripten.h>
+
+#include <cstdint>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "classlib/backends/common/EllipseSpans.h"
+
+// ---- The 2D context of window `id`, scaled to device pixels, clipped.
+EM_JS(void, shingo_web_begin_paint, (int id, int left, int top, int right, int bottom), {
+    const ctx = Module.shingoWindows.get(id).ctx;
+    const dpr = Module.shingoWindows.get(id).dpr;
+    ctx.save();
+    ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
+    ctx.imageSmoothingEnabled = false;
+    ctx.beginPath();
+    ctx.rect(left, top, right - left, bottom - top);
+    ctx.clip();
+    ctx.save();
+});
+EM_JS(void, shingo_web_set_clip, (int id, int left, int top, int right, int bottom), {
+    const ctx = Module.shingoWindows.get(id).ctx;
+    ctx.restore();
+    ctx.save();
+    ctx.beginPath();
+    ctx.rect(left, top, right - left, bottom - top);
+    ctx.clip();
+});
+EM_JS(void, shingo_web_end_paint, (int id), {
+    const ctx = Module.shingoWindows.get(id).ctx;
+    ctx.restore();
+    ctx.restore();
+});
+EM_JS(void, shingo_web_fill_rect, (int id, int left, int top, int width, int height, int rgb), {
+    const ctx = Module.shingoWindows.get(id).ctx;
+    ctx.fillStyle = '#' + rgb.toString(16).padStart(6, '0');
+    ctx.fillRect(left, top, width, height);
+});
+// Every other pixel of a rectangle's outline, clockwise from its top-left.
+EM_JS(void, shingo_web_dotted_rect, (int id, int left, int top, int right, int bottom, int rgb), {
+    const ctx = Module.shingoWindows.get(id).ctx;
+    ctx.fillStyle = '#' + rgb.toString(16).padStart(6, '0');
+    let n = 0;
+    const dot = (x, y) => { if ((n++ & 1) === 0) ctx.fillRect(x, y, 1, 1); };
+    const r = right - 1, b = bottom - 1;
+    for (let x = left; x < r; ++x) dot(x, top);
+    for (let y = top; y < b; ++y) dot(r, y);
+    for (let x = r; x > left; --x) dot(x, b);
+    for (let y = b; y > top; --y) dot(left, y);
+    if (r === left && b === top) dot(left, top);
+});
+// A one-pixel line without its end point, pixel by pixel (Bresenham).
+EM_JS(void, shingo_web_line, (int id, int x0, int y0, int x1, int y1, int rgb), {
+    const ctx = Module.shingoWindows.get(id).ctx;
+    ctx.fillStyle = '#' + rgb.toString(16).padStart(6, '0');
+    if (y0 === y1) { ctx.fillRect(Math.min(x0, x1 + 1), y0, Math.abs(x1 - x0), 1); return; }
+    if (x0 === x1) { ctx.fillRect(x0, Math.min(y0, y1 + 1), 1, Math.abs(y1 - y0)); return; }
+    const dx = Math.abs(x1 - x0), dy = -Math.abs(y1 - y0);
+    const sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    let err = dx + dy, x = x0, y = y0;
+    while (x !== x1 || y !== y1) {
+        ctx.fillRect(x, y, 1, 1);
+        const e2 = 2 * err;
+        if (e2 >= dy) { err += dy; x += sx; }
+        if (e2 <= dx) { err += dx; y += sy; }
+    }
+});
+EM_JS(void, shingo_web_text, (int id, int x, int baseline, int px, const char* utf8, int rgb), {
+    const ctx = Module.shingoWindows.get(id).ctx;
+    ctx.font = Module.shingoFont(px);
+    ctx.textBaseline = 'alphabetic';
+    ctx.fillStyle = '#' + rgb.toString(16).padStart(6, '0');
+    ctx.fillText(UTF8ToString(utf8), x, baseline);
+});
+// Lamps: an offscreen canvas per window, size, pen and fill, at the
+// window's device scale, made from the spans the first time it is drawn.
+EM_JS(int, shingo_web_copy_lamp, (int id, int x, int y, const char* key), {
+    const w = Module.shingoWindows.get(id);
+    const lamp = w.lamps.get(UTF8ToString(key));
+    if (!lamp) return 0;
+    w.ctx.drawImage(lamp.canvas, x, y, lamp.width, lamp.height);
+    return 1;
+});
+EM_JS(void, shingo_web_make_lamp, (int id, const char* key, int width, int height, const int* spans, int count), {
+    const w = Module.shingoWindows.get(id);
+    const canvas = document.createElement('canvas');
+    canvas.width = Math.round(width * w.dpr);
+    canvas.height = Math.round(height * w.dpr);
+    const ctx = canvas.getContext('2d');
+    ctx.setTransform(w.dpr, 0, 0, w.dpr, 0, 0);
+    const base = spans >> 2;
+    for (let i = 0; i < count; ++i) {
+        const rgb = HEAP32[base + 4 * i + 3];
+        ctx.fillStyle = '#' + rgb.toString(16).padStart(6, '0');
+        const row = HEAP32[base + 4 * i], left = HEAP32[base + 4 * i + 1], right = HEAP32[base + 4 * i + 2];
+        ctx.fillRect(left, row, right - left, 1);
+    }
+    w.lamps.set(UTF8ToString(key), { canvas, width, height });
+});
+// Pictures: made into an offscreen canvas once (alpha 0 stays clear, every
+// other pixel opaque), then copied in part.
+EM_JS(int, shingo_web_copy_image, (int id, int key, int x, int y, int sx, int sy, int sw, int sh), {
+    const w = Module.shingoWindows.get(id);
+    const picture = w.images.get(key);
+    if (!picture) return 0;
+    w.ctx.drawImage(picture, sx, sy, sw, sh, x, y, sw, sh);
+    return 1;
+});
+EM_JS(void, shingo_web_make_image, (int id, int key, int width, int height, const std::uint32_t* argb), {
+    const w = Module.shingoWindows.get(id);
+    const canvas = document.createElement('canvas');
+    canvas.width = width;
+    canvas.height = height;
+    const data = new ImageData(width, height);
+    const base = argb >> 2;
+    for (let i = 0; i < width * height; ++i) {
+        const p = HEAPU32[base + i];
+        if ((p >>> 24) === 0) continue;
+        data.data[4 * i] = (p >>> 16) & 255;
+        data.data[4 * i + 1] = (p >>> 8) & 255;
+        data.data[4 * i + 2] = p & 255;
+        data.data[4 * i + 3] = 255;
+    }
+    canvas.getContext('2d').putImageData(data, 0, 0);
+    w.images.set(key, canvas);
+});
+
+namespace classlib::web {
+namespace {
+
+int packed(platform::Rgb c) { return (c.r << 16) | (c.g << 8) | c.b; }
+
+}  // namespace
+
+WebCanvas::WebCanvas(int windowId, const platform::Rect& dirty, WebFonts& fonts)
+    : windowId_(windowId), dirty_(dirty), fonts_(fonts) {
+    shingo_web_begin_paint(windowId_, dirty.left, dirty.top, dirty.right, dirty.bottom);
+}
+
+WebCanvas::~WebCanvas() { shingo_web_end_paint(windowId_); }
+
+void WebCanvas::setClip(const platform::Rect& clip) {
+    const platform::Rect r = clip.intersected(dirty_);
+    shingo_web_set_clip(windowId_, r.left, r.top, r.right, r.bottom);
+}
+
+void WebCanvas::fillRect(const platform::Rect& rect, platform::Rgb colour) {
+    if (rect.empty()) return;
+    shingo_web_fill_rect(windowId_, rect.left, rect.top, rect.width(), rect.height(), packed(colour));
+}
+
+void WebCanvas::ellipse(const platform::Rect& bounds, platform::Rgb pen, int penWidth, platform::Rgb fill) {
+    if (bounds.empty()) return;
+    const std::string key = std::to_string(bounds.width()) + "x" + std::to_string(bounds.height()) + "/" +
+                            std::to_string(penWidth) + "/" + std::to_string(packed(pen)) + "/" +
+                            std::to_string(packed(fill));
+    if (shingo_web_copy_lamp(windowId_, bounds.left, bounds.top, key.c_str()) != 0) return;
+    // The spans relative to the lamp's own top-left corner, with their colour.
+    const platform::Rect local = bounds.offset(-bounds.left, -bounds.top);
+    const backends::EllipseSpanSet set = backends::outlinedEllipseSpans(local, penWidth);
+    std::vector<int> spans;
+    spans.reserve((set.pen.size() + set.fill.size()) * 4);
+    for (const backends::Span& s : set.fill) spans.insert(spans.end(), {s.y, s.left, s.right, packed(fill)});
+    if (penWidth > 0) {
+        for (const backends::Span& s : set.pen) spans.insert(spans.end(), {s.y, s.left, s.right, packed(pen)});
+    }
+    shingo_web_make_lamp(windowId_, key.c_str(), bounds.width(), bounds.height(), spans.data(),
+                         static_cast<int>(spans.size() / 4));
+    shingo_web_copy_lamp(windowId_, bounds.left, bounds.top, key.c_str());
+}
+
+void WebCanvas::line(platform::Point from, platform::Point to, platform::Rgb colour) {
+    shingo_web_line(windowId_, from.x, from.y, to.x, to.y, packed(colour));
+}
+
+void WebCanvas::dottedRect(const platform::Rect& rect, platform::Rgb colour) {
+    if (rect.empty()) return;
+    shingo_web_dotted_rect(windowId_, rect.left, rect.top, rect.right, rect.bottom, packed(colour));
+}
+
+void WebCanvas::text(platform::Point origin, const platform::FontSpec& font, std::string_view utf8,
+                     platform::Rgb colour) {
+    if (utf8.empty()) return;
+    const platform::FontMetrics m = fonts_.metrics(font);
+    const std::string text(utf8);
+    shingo_web_text(windowId_, origin.x, origin.y + m.ascent, std::max(font.pixelHeight, 1), text.c_str(),
+                    packed(colour));
+}
+
+void WebCanvas::image(platform::Point origin, const platform::Image& image, const platform::Rect& source) {
+    const platform::Rect part = source.intersected(platform::Rect{0, 0, image.width, image.height});
+    if (part.empty() || image.argb.size() < static_cast<std::size_t>(image.width) * image.height) return;
+    // A picture is known by its pixels (FNV-1a), so one that changes or a
+    // new one at the same address is never taken for another.
+    std::uint32_t hash = 2166136261u;
+    auto mix = [&hash](std::uint32_t value) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            hash ^= (value >> shift) & 0xFFu;
+            hash *= 16777619u;
+        }
+    };
+    mix(static_cast<std::uint32_t>(image.width));
+    mix(static_cast<std::uint32_t>(image.height));
+    for (std::uint32_t pixel : image.argb) mix(pixel);
+    const int key = static_cast<int>(hash & 0x7FFFFFFFu);
+    if (shingo_web_copy_image(windowId_, key, origin.x, origin.y, part.left, part.top, part.width(),
+                              part.height()) != 0)
+        return;
+    shingo_web_make_image(windowId_, key, image.width, image.height, image.argb.data());
+    shingo_web_copy_image(windowId_, key, origin.x, origin.y, part.left, part.top, part.width(), part.height());
+}
+
+}  // namespace classlib::web

@@ -1,0 +1,64 @@
+#pragma once
+// A top-level window in the page: a <div> holding the <canvas> the library
+// draws on (sized to the client area in CSS pixels, its backing store to
+// device pixels) and the mirror of its accessible tree. Input comes through
+// Emscripten's html5.h callbacks, which only queue it for the loop.
+
+#include <emscripten/html5.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "classlib/backends/web/WebFonts.h"
+#include "classlib/backends/web/WebLoop.h"
+#include "classlib/platform/Backend.h"
+
+namespace classlib::web {
+
+class WebWindow final : public platform::NativeWindow {
+public:
+    WebWindow(int id, platform::WindowEvents& events, WebLoop& loop, WebFonts& fonts);
+    ~WebWindow() override;
+    WebWindow(const WebWindow&) = delete;
+    WebWindow& operator=(const WebWindow&) = delete;
+
+    void setCaption(std::string_view utf8) override;
+    void setClientSize(platform::Size size) override;
+    void setIcon(const platform::Image& icon) override;
+    void show(platform::ShowState state) override;
+    void hide() override;
+    void invalidate(const platform::Rect& rect) override;
+    [[nodiscard]] platform::Size clientSize() const override { return size_; }
+    [[nodiscard]] platform::Point screenOrigin() const override;
+
+    [[nodiscard]] int id() const { return id_; }
+    // Paints what was invalidated, as the loop does when it is idle.
+    void paintPending();
+
+private:
+    static EM_BOOL onMouse(int type, const EmscriptenMouseEvent* event, void* self);
+    static EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* event, void* self);
+    static EM_BOOL onFocus(int type, const EmscriptenFocusEvent* event, void* self);
+    static EM_BOOL onResize(int type, const EmscriptenUiEvent* event, void* self);
+    // Queues `deliver` for the loop; it is dropped if the window is gone by then.
+    void post(bool isInput, std::function<void(platform::WindowEvents&)> deliver);
+    void deviceScaleMayHaveChanged();
+
+    int id_;
+    std::string rootSelector_;
+    std::string canvasSelector_;
+    platform::WindowEvents& events_;
+    WebLoop& loop_;
+    WebFonts& fonts_;
+    platform::Size size_;
+    platform::Rect pending_;
+    bool shown_ = false;
+    bool active_ = false;
+    int buttonsHeld_ = 0;
+    // Queued work refers to the window through this; the destructor clears it.
+    std::shared_ptr<WebWindow*> alive_;
+};
+
+}  // namespace classlib::web

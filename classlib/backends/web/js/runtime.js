@@ -1,0 +1,170 @@
+// The page side of the web backend, put in front of the compiled program
+// (emcc --pre-js). Everything here lives on Module.shingoRuntime: waking the
+// program's event loop, the timer workers, the error box and the mirror of
+// the accessible tree. The canvas drawing itself is in WebCanvas.cpp.
+
+Module.shingoRuntime = (function () {
+  'use strict';
+
+  // ---- Waking the event loop. The program's loop awaits this promise when
+  // it has nothing to do; every event handler that gives it work resolves it.
+  let resolveWake = null;
+  let wakePending = false;
+  function waitForWake() {
+    if (wakePending) {
+      wakePending = false;
+      return Promise.resolve();
+    }
+    return new Promise((resolve) => { resolveWake = resolve; });
+  }
+  function wake() {
+    if (resolveWake) {
+      const resolve = resolveWake;
+      resolveWake = null;
+      resolve();
+    } else {
+      wakePending = true;
+    }
+  }
+
+  // ---- Timers. Browsers hold nested setTimeout calls to 4 ms and more, so
+  // each timer is a worker that sleeps with Atomics.wait (exact to well under
+  // a millisecond) until the next tick is due and then posts it. Deadlines
+  // are absolute, so the period does not drift; ticks missed while the page
+  // was busy are dropped rather than delivered in a burst. Shared memory
+  // needs a cross-origin isolated page; without it the worker falls back to
+  // setTimeout, with the browser's clamp.
+  const workerSource = `
+    'use strict';
+    onmessage = (event) => {
+      const period = event.data.period;
+      let next = performance.now() + period;
+      if (typeof SharedArrayBuffer === 'function' && self.crossOriginIsolated) {
+        const cell = new Int32Array(new SharedArrayBuffer(4));
+        for (;;) {
+          let now = performance.now();
+          while (now < next) {
+            Atomics.wait(cell, 0, 0, next - now);
+            now = performance.now();
+          }
+          postMessage(0);
+          next += period;
+          if (next <= now) next = now + period - ((now - next) % period);
+        }
+      } else {
+        const step = () => {
+          const now = performance.now();
+          if (now >= next) {
+            postMessage(0);
+            next += period;
+            if (next <= now) next = now + period - ((now - next) % period);
+          }
+          setTimeout(step, Math.max(0, next - performance.now()));
+        };
+        setTimeout(step, period);
+      }
+    };`;
+  let workerUrl = null;
+  const workers = new Map();
+  function startTimer(loop, id, period) {
+    try {
+      if (workerUrl === null)
+        workerUrl = URL.createObjectURL(new Blob([workerSource], { type: 'text/javascript' }));
+      const worker = new Worker(workerUrl);
+      worker.onmessage = () => {
+        if (!workers.has(id)) return;
+        Module._shingo_web_timer_due(loop, id);
+        wake();
+      };
+      worker.postMessage({ period });
+      workers.set(id, worker);
+      return true;
+    } catch (error) {
+      return false;
+    }
+  }
+  function stopTimer(id) {
+    const worker = workers.get(id);
+    if (worker) {
+      worker.terminate();
+      workers.delete(id);
+    }
+  }
+  function stopAllTimers() {
+    for (const id of Array.from(workers.keys())) stopTimer(id);
+  }
+
+  // ---- The error box: a modal <dialog> with the caption, the text and one
+  // OK button. The program's loop goes on running ticks while it is open.
+  let openBoxes = 0;
+  function showMessageBox(caption, text, isError) {
+    const dialog = document.createElement('dialog');
+    dialog.className = 'shingo-message';
+    dialog.setAttribute('aria-labelledby', 'shingo-message-caption-' + openBoxes);
+    const heading = document.createElement('h2');
+    heading.id = 'shingo-message-caption-' + openBoxes;
+    heading.textContent = caption;
+    const body = document.createElement('p');
+    body.className = isError ? 'shingo-message-text shingo-error' : 'shingo-message-text';
+    body.textContent = text;
+    const form = document.createElement('form');
+    form.method = 'dialog';
+    const ok = document.createElement('button');
+    ok.textContent = 'OK';
+    ok.autofocus = true;
+    form.appendChild(ok);
+    dialog.append(heading, body, form);
+    const restoreFocus = document.activeElement;
+    let closed = false;
+    dialog.addEventListener('close', () => {
+      closed = true;
+      --openBoxes;
+      dialog.remove();
+      if (restoreFocus && restoreFocus.isConnected) restoreFocus.focus({ preventScroll: true });
+      wake();
+    });
+    document.body.appendChild(dialog);
+    ++openBoxes;
+    dialog.showModal();
+    ok.focus();
+    return () => closed;
+  }
+  const boxes = new Map();
+  let nextBox = 1;
+  function openMessageBox(caption, text, isError) {
+    const id = nextBox++;
+    boxes.set(id, showMessageBox(caption, text, isError));
+    return id;
+  }
+  function messageBoxClosed(id) {
+    const isClosed = boxes.get(id);
+    if (!isClosed || isClosed()) {
+      boxes.delete(id);
+      return true;
+    }
+    return false;
+  }
+
+  // ---- The end of the program: the page says so, with the exit status.
+  function ended(status) {
+    stopAllTimers();
+    if (typeof Module.onProgramEnded === 'function') Module.onProgramEnded(status);
+  }
+
+  return {
+    waitForWake, wake, startTimer, stopTimer, openMessageBox, messageBoxClosed, ended,
+  };
+})();
+
+// ---- Text: every face is the page's Japanese Gothic web font (loaded by
+// the page before the program starts), with the browser's sans-serif behind
+// it; a canvas of its own measures.
+Module.shingoFont = (px) => px + 'px "shingo Gothic", sans-serif';
+Module.shingoMeasure = (function () {
+  let context = null;
+  return (px, text) => {
+    if (context === null) context = document.createElement('canvas').getContext('2d');
+    context.font = Module.shingoFont(px);
+    return context.measureText(text);
+  };
+})();
