@@ -6,6 +6,9 @@
 #   make test-windows  the Windows build's tests under Wine (part of make test)
 #   make deb    the Debian package, build-deb/shingo_<version>_<arch>.deb
 #   make windows  cross-build build-win32/shingo.exe and build-win64/shingo.exe
+#   make web    the browser build in build-web/ (index.html, shingo.js,
+#               shingo.wasm, the web font and its licence)
+#   make web-serve  serve build-web/ on http://127.0.0.1:8017/
 #   make windows-installer  build-win64/shingo-<version>-win64-setup.exe and
 #                           the portable build-win64/shingo-<version>-win64-portable.zip
 
@@ -19,7 +22,8 @@ WINE_PREFIX_RUN = /usr/bin/python3 tests/windows/wineprefix.py
 
 .PHONY: soak deps build run test test-unit test-asan test-desktop test-package deb bench windows clean \
         windows-test-build test-windows test-windows-unit windows-installer test-windows-installer \
-        bench-windows test-windows-pe test-windows-desktop screenshot-windows
+        bench-windows test-windows-pe test-windows-desktop screenshot-windows \
+        web-deps web web-test-build web-serve test-web screenshot-web
 
 deps:
 	@tools/install-deps.sh
@@ -33,7 +37,7 @@ build: deps
 run: build
 	./$(BUILD)/shingo
 
-test: build test-unit test-asan test-desktop test-windows test-package test-windows-installer
+test: build test-unit test-asan test-desktop test-windows test-package test-windows-installer test-web
 
 test-unit: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
@@ -145,5 +149,45 @@ windows-installer: windows
 test-windows-installer: windows-installer
 	timeout 900 /usr/bin/python3 tests/packaging/test_windows_installer.py build-win64
 
+# The browser build: Debian's Emscripten (run with Debian's Node.js modules
+# on its path, whichever Node.js runs it) compiles the program to
+# WebAssembly in $(WEB_TREE); the page's files go to $(WEB_SITE), ready to
+# be served as they are. The test build refuses every timer, for the error
+# box; its page is $(WEB_TEST_TREE)/site.
+WEB_TREE ?= build-web-cmake
+WEB_SITE ?= build-web
+WEB_TEST_TREE ?= build-web-testhooks
+WEB_PORT ?= 8017
+EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
+WEB_CMAKE_FLAGS = -DCMAKE_BUILD_TYPE=MinSizeRel -DSHINGO_X11=OFF -DBUILD_TESTING=OFF \
+	-DPython3_EXECUTABLE=/usr/bin/python3
+
+web-deps:
+	@tools/install-deps.sh
+	@tools/install-web-deps.sh
+
+web: web-deps
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_TREE) $(WEB_CMAKE_FLAGS) -DSHINGO_TEST_HOOKS=OFF \
+	  -DSHINGO_WEB_OUTPUT=$(CURDIR)/$(WEB_SITE)
+	$(EMSCRIPTEN_ENV) cmake --build $(WEB_TREE) -j$(JOBS)
+
+web-test-build: web-deps
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_TEST_TREE) $(WEB_CMAKE_FLAGS) -DSHINGO_TEST_HOOKS=ON \
+	  -DSHINGO_WEB_OUTPUT=$(CURDIR)/$(WEB_TEST_TREE)/site
+	$(EMSCRIPTEN_ENV) cmake --build $(WEB_TEST_TREE) -j$(JOBS)
+
+# Serves the page with the headers that make it cross-origin isolated.
+web-serve: web
+	/usr/bin/python3 tools/web-serve.py --directory $(WEB_SITE) --port $(WEB_PORT)
+
+# The browser suite: Debian's chromium, headless, driven by playwright-core.
+test-web: web web-test-build
+	timeout --kill-after=30 900 node tests/web/run.js --site $(WEB_SITE) --hooks-site $(WEB_TEST_TREE)/site
+
+# docs/screenshot-web.png: the page as the suite sees it.
+screenshot-web: web web-test-build
+	node tests/web/run.js --site $(WEB_SITE) --hooks-site $(WEB_TEST_TREE)/site --screenshot docs/screenshot-web.png
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-bench $(WIN_TEST_BUILD) build-deb build-win32 build-win64 build-win64-bench
+	rm -rf $(BUILD) $(ASAN_BUILD) build-bench $(WIN_TEST_BUILD) build-deb build-win32 build-win64 build-win64-bench \
+	  $(WEB_TREE) $(WEB_SITE) $(WEB_TEST_TREE)

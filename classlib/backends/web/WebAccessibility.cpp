@@ -44,7 +44,7 @@ const char* ariaRole(AccessibleRole role) {
         case AccessibleRole::PushButton: return "button";
         case AccessibleRole::ScrollBar: return "slider";
         case AccessibleRole::Image: return "img";
-        case AccessibleRole::Label: return "";
+        case AccessibleRole::Label: return "paragraph";
     }
     return "";
 }
@@ -178,10 +178,27 @@ void WebAccessibility::notify(const platform::AccessibleEvent& event) {
     if (event.node == nullptr) return;
     const int id = ensure(*event.node);
     if (id == 0) return;
-    if (event.kind == platform::AccessibleEvent::Kind::TextChanged &&
-        event.node->role() == AccessibleRole::Label)
-        readouts_[id] = true;
-    refresh(*event.node);
+    // Only what the event says changed: at 1 ms a lamp changes its
+    // description a thousand times a second.
+    using Kind = platform::AccessibleEvent::Kind;
+    switch (event.kind) {
+        case Kind::DescriptionChanged:
+            set(id, "aria-description", event.newText.empty() ? std::nullopt : std::optional(event.newText));
+            return;
+        case Kind::ValueChanged:
+            if (const std::optional<platform::AccessibleRange> range = event.node->range())
+                set(id, "aria-valuenow", number(range->current));
+            return;
+        case Kind::TextChanged:
+            if (event.node->role() == AccessibleRole::Label) readouts_[id] = true;
+            refresh(*event.node);
+            return;
+        case Kind::NameChanged:
+        case Kind::BoundsChanged:
+        case Kind::StateChanged:
+            refresh(*event.node);
+            return;
+    }
 }
 
 void WebAccessibility::post(std::function<void()> task) {

@@ -52,10 +52,10 @@ Module.shingoA11y = (function () {
     const element = elements.get(id);
     if (!element) return;
     const style = element.style;
-    style.left = left + 'px';
-    style.top = top + 'px';
-    style.width = width + 'px';
-    style.height = height + 'px';
+    const place = [left + 'px', top + 'px', width + 'px', height + 'px'];
+    if (style.left === place[0] && style.top === place[1] && style.width === place[2] &&
+        style.height === place[3]) return;
+    [style.left, style.top, style.width, style.height] = place;
   }
 
   function setFocusable(id, focusable) {

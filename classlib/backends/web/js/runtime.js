@@ -37,31 +37,40 @@ Module.shingoRuntime = (function () {
   const workerSource = `
     'use strict';
     onmessage = (event) => {
+      // The first tick is one period after the program asked for the
+      // timer, however long this worker took to start.
       const period = event.data.period;
-      let next = performance.now() + period;
-      if (typeof SharedArrayBuffer === 'function' && self.crossOriginIsolated) {
-        const cell = new Int32Array(new SharedArrayBuffer(4));
+      const cells = event.data.cells;  // [0]: a tick is on its way; [1]: for waiting
+      let next = event.data.requested - performance.timeOrigin + period;
+      // One tick message at most is on its way: ticks due while the page is
+      // still busy with the last one come out as one.
+      const post = () => {
+        if (cells === null || Atomics.exchange(cells, 0, 1) === 0) postMessage(0);
+      };
+      const advance = (now) => {
+        next += period;
+        if (next <= now) next = now + period - ((now - next) % period);
+      };
+      if (cells !== null) {
         for (;;) {
           let now = performance.now();
           while (now < next) {
-            Atomics.wait(cell, 0, 0, next - now);
+            Atomics.wait(cells, 1, 0, next - now);
             now = performance.now();
           }
-          postMessage(0);
-          next += period;
-          if (next <= now) next = now + period - ((now - next) % period);
+          post();
+          advance(now);
         }
       } else {
         const step = () => {
           const now = performance.now();
           if (now >= next) {
-            postMessage(0);
-            next += period;
-            if (next <= now) next = now + period - ((now - next) % period);
+            post();
+            advance(now);
           }
           setTimeout(step, Math.max(0, next - performance.now()));
         };
-        setTimeout(step, period);
+        setTimeout(step, Math.max(0, next - performance.now()));
       }
     };`;
   let workerUrl = null;
@@ -71,12 +80,15 @@ Module.shingoRuntime = (function () {
       if (workerUrl === null)
         workerUrl = URL.createObjectURL(new Blob([workerSource], { type: 'text/javascript' }));
       const worker = new Worker(workerUrl);
+      const cells = typeof SharedArrayBuffer === 'function' && self.crossOriginIsolated
+        ? new Int32Array(new SharedArrayBuffer(8)) : null;
       worker.onmessage = () => {
+        if (cells !== null) Atomics.store(cells, 0, 0);
         if (!workers.has(id)) return;
         Module._shingo_web_timer_due(loop, id);
         wake();
       };
-      worker.postMessage({ period });
+      worker.postMessage({ period, cells, requested: performance.timeOrigin + performance.now() });
       workers.set(id, worker);
       return true;
     } catch (error) {
@@ -114,6 +126,17 @@ Module.shingoRuntime = (function () {
     ok.autofocus = true;
     form.appendChild(ok);
     dialog.append(heading, body, form);
+    // A press behind the box (on its backdrop) leaves the focus on OK, as
+    // a click on the main window leaves it in a desktop's modal box.
+    dialog.addEventListener('mousedown', (event) => {
+      if (event.target === dialog) event.preventDefault();
+    });
+    dialog.addEventListener('focus', (event) => {
+      if (event.target === dialog) ok.focus();
+    });
+    dialog.addEventListener('click', (event) => {
+      if (event.target === dialog) ok.focus();
+    });
     const restoreFocus = document.activeElement;
     let closed = false;
     dialog.addEventListener('close', () => {

@@ -1,0 +1,186 @@
+'use strict';
+// What every browser case shares: the page served by tools/web-serve.py,
+// Debian's chromium started headless by playwright-core with a fresh
+// profile, and the program's window read back from its canvas and from its
+// accessible mirror.
+
+const { spawn } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { chromium } = require('playwright-core');
+
+const REPO = path.resolve(__dirname, '..', '..');
+
+const CHROMIUM_FLAGS = [
+  '--headless', '--no-sandbox', '--disable-gpu', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync',
+];
+
+// The client area at 96 dpi, and where things are in it (client pixels).
+const CLIENT = { width: 692, height: 249 };
+const LAMPS = {
+  blue: { rect: [16, 16, 129, 113], lit: [0, 0, 255], dark: [0, 0, 0x44] },
+  yellow: { rect: [144, 16, 129, 113], lit: [255, 255, 0], dark: [0x55, 0x55, 0] },
+  red: { rect: [272, 16, 129, 113], lit: [255, 0, 0], dark: [0x66, 0, 0] },
+};
+const BUTTONS = {
+  '青': [432, 56, 57, 33],
+  '黄': [432, 96, 57, 33],
+  '赤': [432, 136, 57, 33],
+  'リセット': [416, 8, 89, 41],
+  '閉じる(C)': [528, 136, 137, 49],
+  '連続': [416, 176, 89, 41],
+  '自動：開始': [528, 8, 137, 49],
+  '自動：終了': [528, 64, 137, 49],
+};
+const SCROLL_BAR = [32, 168, 353, 25];
+const FACE = [0xd4, 0xd0, 0xc8];
+
+// Serves `directory` with tools/web-serve.py on a free port.
+async function serve(directory) {
+  const child = spawn('/usr/bin/python3', [path.join(REPO, 'tools', 'web-serve.py'),
+    '--directory', directory, '--port', '0', '--quiet'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const url = await new Promise((resolve, reject) => {
+    let text = '';
+    const timer = setTimeout(() => reject(new Error('the server did not start')), 10000);
+    child.stdout.on('data', (chunk) => {
+      text += chunk;
+      const match = /http:\/\/127\.0\.0\.1:\d+\//.exec(text);
+      if (match) {
+        clearTimeout(timer);
+        resolve(match[0]);
+      }
+    });
+    child.on('exit', (code) => reject(new Error('the server ended with status ' + code)));
+  });
+  return { url, stop: () => child.kill('SIGTERM') };
+}
+
+// A fresh browser with a profile of its own; `options` are playwright's
+// context options (deviceScaleFactor, viewport).
+async function openBrowser(options = {}) {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'shingo-chromium-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: CHROMIUM_FLAGS,
+    viewport: { width: 900, height: 420 },
+    ...options,
+  });
+  return {
+    context,
+    async close() {
+      await context.close();
+      fs.rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+// The program's page, loaded and showing its first complete frame; every
+// console message, page error and request is kept for the checks.
+async function openProgram(browser, url, log) {
+  const page = browser.context.pages()[0] || await browser.context.newPage();
+  page.on('console', (message) => log.console.push({ type: message.type(), text: message.text() }));
+  page.on('pageerror', (error) => log.console.push({ type: 'pageerror', text: String(error) }));
+  page.on('request', (request) => log.requests.push(request.url()));
+  page.on('requestfailed', (request) => log.failed.push(request.url()));
+  page.on('response', (response) => { if (response.status() >= 400) log.failed.push(response.url()); });
+  await page.goto(url);
+  await page.waitForFunction(() => document.querySelector('[role="button"][aria-label="青"]') !== null);
+  await settle(page);
+  return page;
+}
+
+// Waits until the program has painted what it has to paint: two animation
+// frames with nothing new on the canvas.
+async function settle(page) {
+  await page.evaluate(() => new Promise((resolve) => {
+    requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 30)));
+  }));
+}
+
+// The canvas's pixels of a client rectangle in device pixels, as
+// {width, height, scale, data (RGBA)}.
+async function grab(page, rect = [0, 0, CLIENT.width, CLIENT.height]) {
+  return page.evaluate(([x, y, w, h]) => {
+    const canvas = document.querySelector('canvas.shingo-canvas');
+    const scale = canvas.width / parseFloat(canvas.style.width);
+    // Copied to a canvas of the test's own that is made for reading back,
+    // so the program's canvas is never read and the browser has nothing
+    // to say about it.
+    const [sx, sy, sw, sh] = [x, y, w, h].map((v) => Math.round(v * scale));
+    window.shingoReadback = window.shingoReadback || document.createElement('canvas');
+    const copy = window.shingoReadback;
+    copy.width = sw;
+    copy.height = sh;
+    const context = copy.getContext('2d', { willReadFrequently: true });
+    context.drawImage(canvas, sx, sy, sw, sh, 0, 0, sw, sh);
+    const image = context.getImageData(0, 0, sw, sh);
+    return { width: image.width, height: image.height, scale, data: Array.from(image.data) };
+  }, rect);
+}
+
+function pixel(image, x, y) {
+  const i = 4 * (y * image.width + x);
+  return [image.data[i], image.data[i + 1], image.data[i + 2]];
+}
+
+// Which lamps are lit, from the pixel at each lamp's centre.
+async function litLamps(page) {
+  const lit = [];
+  for (const [name, lamp] of Object.entries(LAMPS)) {
+    const [x, y, w, h] = lamp.rect;
+    const image = await grab(page, [x + Math.floor(w / 2), y + Math.floor(h / 2), 1, 1]);
+    const colour = pixel(image, 0, 0);
+    if (same(colour, lamp.lit)) lit.push(name);
+    else if (!same(colour, lamp.dark)) throw new Error(`the ${name} lamp shows ${colour}`);
+  }
+  return lit;
+}
+
+function same(a, b) {
+  return a.length === b.length && a.every((v, i) => v === b[i]);
+}
+
+// The lamps as the mirror says: which have the description 点灯.
+async function litByMirror(page) {
+  return page.evaluate(() => Array.from(document.querySelectorAll('[role="img"]'))
+    .filter((e) => e.getAttribute('aria-description') === '点灯')
+    .map((e) => e.getAttribute('aria-label')));
+}
+
+async function clickClient(page, x, y) {
+  const box = await page.locator('canvas.shingo-canvas').boundingBox();
+  await page.mouse.click(box.x + x, box.y + y);
+}
+
+async function clickButton(page, caption) {
+  const [x, y, w, h] = BUTTONS[caption];
+  await clickClient(page, x + Math.floor(w / 2), y + Math.floor(h / 2));
+}
+
+// The accessible name of the element with the page's focus.
+async function focusedName(page) {
+  return page.evaluate(() => {
+    const e = document.activeElement;
+    if (!e) return null;
+    if (e.getAttribute('role') === 'slider') return 'scroll bar';
+    return e.getAttribute('aria-label') || e.id || e.tagName;
+  });
+}
+
+async function waitFor(what, predicate, timeoutMs = 3000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await predicate();
+    if (value) return value;
+    if (Date.now() > end) throw new Error('timed out waiting for ' + what);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
+module.exports = {
+  REPO, CLIENT, LAMPS, BUTTONS, SCROLL_BAR, FACE, serve, openBrowser, openProgram, settle, grab, pixel,
+  litLamps, litByMirror, same, clickClient, clickButton, focusedName, waitFor,
+};
