@@ -23,7 +23,7 @@ WINE_PREFIX_RUN = /usr/bin/python3 tests/windows/wineprefix.py
 .PHONY: soak deps build run test test-unit test-asan test-desktop test-package deb bench windows clean \
         windows-test-build test-windows test-windows-unit windows-installer test-windows-installer \
         bench-windows test-windows-pe test-windows-desktop screenshot-windows \
-        web-deps web web-test-build web-serve test-web screenshot-web
+        web-deps web web-test-build web-serve test-web screenshot-web bench-web
 
 deps:
 	@tools/install-deps.sh
@@ -116,6 +116,7 @@ bench:
 	cmake --build build-bench -j$(JOBS) && \
 	/usr/bin/python3 bench/run.py --build build-bench --started $$started
 	$(MAKE) bench-windows
+	$(MAKE) bench-web
 
 # The Windows timer at 1, 2, 5 and 10 ms under Wine, beside a bare loop on a
 # high-resolution waitable timer and the ordinary SetTimer, in the same run;
@@ -183,6 +184,11 @@ web-serve: web
 # The browser suite: Debian's chromium, headless, driven by playwright-core.
 test-web: web web-test-build
 	timeout --kill-after=30 900 node tests/web/run.js --site $(WEB_SITE) --hooks-site $(WEB_TEST_TREE)/site
+
+# The browser build's sizes, first frame and timer beside their floors from
+# the same run; written to docs/benchmarks-web.md.
+bench-web: web
+	timeout --kill-after=30 900 node bench/web/run.js --site $(WEB_SITE)
 
 # docs/screenshot-web.png: the page as the suite sees it.
 screenshot-web: web web-test-build

@@ -14,7 +14,6 @@
 EM_JS(void, shingo_web_prepare_page, (), {
     Module.shingoWindows = Module.shingoWindows || new Map();
 });
-EM_JS(void, shingo_web_ended, (int status), { Module.shingoRuntime.ended(status); });
 
 namespace classlib::web {
 namespace {
@@ -67,7 +66,5 @@ private:
 std::unique_ptr<platform::Backend> makeWebBackend(bool refuseTimers) {
     return std::make_unique<WebBackend>(refuseTimers);
 }
-
-void reportProgramEnded(int status) { shingo_web_ended(status); }
 
 }  // namespace classlib::web

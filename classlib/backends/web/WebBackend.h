@@ -16,8 +16,4 @@ namespace classlib::web {
 // system without timers would.
 [[nodiscard]] std::unique_ptr<platform::Backend> makeWebBackend(bool refuseTimers);
 
-// Tells the page that the program has ended with `status`: the page says
-// so, and nothing of the program runs any more.
-void reportProgramEnded(int status);
-
 }  // namespace classlib::web

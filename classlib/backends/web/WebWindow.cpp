@@ -70,6 +70,8 @@ EM_JS(void, shingo_web_show_window, (int id, int visible), {
     if (visible) w.root.focus({ preventScroll: true });
 });
 EM_JS(void, shingo_web_refocus, (int id), { Module.shingoA11y.refocus(id); });
+// For the benchmarks: when the window's first complete frame was drawn.
+EM_JS(void, shingo_web_mark_first_frame, (), { performance.mark('shingo-first-frame'); });
 EM_JS(int, shingo_web_page_has_focus, (), { return document.hasFocus() ? 1 : 0; });
 EM_JS(void, shingo_web_set_title, (const char* utf8), { document.title = UTF8ToString(utf8); });
 EM_JS(void, shingo_web_set_favicon, (int width, int height, const std::uint32_t* argb), {
@@ -206,8 +208,14 @@ platform::Point WebWindow::screenOrigin() const {
 void WebWindow::paintPending() {
     if (!shown_ || pending_.empty()) return;
     const platform::Rect dirty = std::exchange(pending_, platform::Rect{});
-    WebCanvas canvas(id_, dirty, fonts_);
-    events_.paint(canvas, dirty);
+    {
+        WebCanvas canvas(id_, dirty, fonts_);
+        events_.paint(canvas, dirty);
+    }
+    if (!painted_) {
+        painted_ = true;
+        shingo_web_mark_first_frame();
+    }
 }
 
 void WebWindow::deviceScaleMayHaveChanged() {

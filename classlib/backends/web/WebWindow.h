@@ -56,6 +56,7 @@ private:
     platform::Rect pending_;
     bool shown_ = false;
     bool active_ = false;
+    bool painted_ = false;
     int buttonsHeld_ = 0;
     // Queued work refers to the window through this; the destructor clears it.
     std::shared_ptr<WebWindow*> alive_;

@@ -102,9 +102,6 @@ Module.shingoRuntime = (function () {
       workers.delete(id);
     }
   }
-  function stopAllTimers() {
-    for (const id of Array.from(workers.keys())) stopTimer(id);
-  }
 
   // ---- The error box: a modal <dialog> with the caption, the text and one
   // OK button. The program's loop goes on running ticks while it is open.
@@ -168,14 +165,8 @@ Module.shingoRuntime = (function () {
     return false;
   }
 
-  // ---- The end of the program: the page says so, with the exit status.
-  function ended(status) {
-    stopAllTimers();
-    if (typeof Module.onProgramEnded === 'function') Module.onProgramEnded(status);
-  }
-
   return {
-    waitForWake, wake, startTimer, stopTimer, openMessageBox, messageBoxClosed, ended,
+    waitForWake, wake, startTimer, stopTimer, openMessageBox, messageBoxClosed,
   };
 })();
 
