@@ -3,6 +3,7 @@
 // and the events, read through the headless backend's publisher.
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -258,6 +259,8 @@ struct ExtentCase {
     Rect button;
 };
 
+void PrintTo(const ExtentCase& extents, std::ostream* out) { *out << extents.dpi << " dpi"; }
+
 class AccessibleExtents : public AccessibleSignal, public ::testing::WithParamInterface<ExtentCase> {
 protected:
     AccessibleExtents() : AccessibleSignal(GetParam().dpi, 100) {}
@@ -280,7 +283,8 @@ TEST_P(AccessibleExtents, MatchWhereTheControlsAreDrawn) {
 
 INSTANTIATE_TEST_SUITE_P(AtTwoResolutions, AccessibleExtents,
                          ::testing::Values(ExtentCase{96, {16, 16, 145, 129}, {24, 16, 137, 129}, {432, 56, 489, 89}},
-                                           ExtentCase{120, {20, 20, 181, 161}, {30, 20, 171, 161}, {540, 70, 611, 111}}));
+                                           ExtentCase{120, {20, 20, 181, 161}, {30, 20, 171, 161}, {540, 70, 611, 111}}),
+                         [](const auto& row) { return "Dpi" + std::to_string(row.param.dpi); });
 
 TEST_F(AccessibleSignal, ReadoutNarrowingIsToldAsNewBounds) {
     AccessibleNode& readout = node(*form->Label3);

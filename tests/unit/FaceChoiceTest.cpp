@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@ struct Machine {
     std::set<std::string> covering;  // faces with every glyph of the text
     const char* chosen;  // nullptr: nothing to choose
 };
+
+void PrintTo(const Machine& machine, std::ostream* out) { *out << machine.name; }
 
 const FaceFacts kAsked{"\uFF2D\uFF33 \uFF30\u30B4\u30B7\u30C3\u30AF", false, true};
 const FaceFacts kAskedInstalled{kAsked.name, true, true};

@@ -1,6 +1,7 @@
 // Focus, keyboard navigation, the keys of the focused button, and the close
 // button's accelerator.
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,8 @@ struct CloseKey {
     char32_t character;
     Modifiers modifiers;
 };
+
+void PrintTo(const CloseKey& closeKey, std::ostream* out) { *out << closeKey.name; }
 
 class CloseKeys : public SignalWindow, public ::testing::WithParamInterface<CloseKey> {};
 

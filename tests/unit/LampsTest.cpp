@@ -1,6 +1,7 @@
 // The four lamp operations, driven through clicks as a user gives them, and
 // how their changes reach the screen.
 
+#include <ostream>
 #include <vector>
 
 #include "SignalFixture.h"
@@ -15,6 +16,8 @@ struct LampCase {
     std::vector<Press> presses;
     Lamps expected;
 };
+
+void PrintTo(const LampCase& lampCase, std::ostream* out) { *out << lampCase.name; }
 
 class LampOperations : public SignalWindow, public ::testing::WithParamInterface<LampCase> {};
 

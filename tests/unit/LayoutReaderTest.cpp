@@ -1,6 +1,7 @@
 // The layout reader: order of application, binding by name, and strict
 // errors that name the line.
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,8 @@ struct BadLayout {
     std::string text;
     std::string error;
 };
+
+void PrintTo(const BadLayout& layout, std::ostream* out) { *out << layout.name; }
 
 class LayoutErrors : public LayoutReader, public ::testing::WithParamInterface<BadLayout> {};
 

@@ -2,6 +2,7 @@
 // step lights, when ticks come, and what the scroll bar does to the period.
 
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ struct Scenario {
     const char* name;
     std::vector<std::pair<Act, Seen>> steps;
 };
+
+void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
 
 class Stepping : public SignalWindow, public ::testing::WithParamInterface<Scenario> {
 protected:

@@ -1,6 +1,7 @@
 #include "classlib/backends/headless/RecordingCanvas.h"
 
 #include "classlib/backends/common/DottedOutline.h"
+#include "classlib/backends/common/EllipseSpans.h"
 
 namespace classlib::headless {
 
@@ -18,15 +19,6 @@ Rgb Raster::at(int x, int y) const {
 void Raster::set(int x, int y, Rgb colour) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
     pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)] = colour;
-}
-
-bool InsideEllipse(const Rect& bounds, int x, int y) {
-    const double rx = bounds.width() / 2.0;
-    const double ry = bounds.height() / 2.0;
-    if (rx <= 0 || ry <= 0) return false;
-    const double dx = (x + 0.5 - bounds.left - rx) / rx;
-    const double dy = (y + 0.5 - bounds.top - ry) / ry;
-    return dx * dx + dy * dy <= 1.0;
 }
 
 RecordingCanvas::RecordingCanvas(Raster& raster, std::vector<DrawOp>& ops, const Rect& region, bool rasterise)
@@ -49,14 +41,14 @@ void RecordingCanvas::fillRect(const Rect& rect, Rgb colour) {
 void RecordingCanvas::ellipse(const Rect& bounds, Rgb pen, int penWidth, Rgb fill) {
     ops_.push_back({DrawOp::Kind::Ellipse, bounds, clip_, pen, fill, penWidth, {}, {}});
     if (!rasterise_) return;
-    const Rect inner = bounds.inflated(-penWidth);
-    const Rect r = bounds.intersected(clip_);
-    for (int y = r.top; y < r.bottom; ++y) {
-        for (int x = r.left; x < r.right; ++x) {
-            if (!InsideEllipse(bounds, x, y)) continue;
-            raster_.set(x, y, InsideEllipse(inner, x, y) ? fill : pen);
-        }
-    }
+    // The spans both real backends paint, so that what the tests read here
+    // is what a screen shows, pixel for pixel.
+    const backends::EllipseSpanSet spans = backends::outlinedEllipseSpans(bounds, penWidth);
+    auto paint = [&](const backends::Span& span, Rgb colour) {
+        for (int x = span.left; x < span.right; ++x) plot(x, span.y, colour);
+    };
+    for (const backends::Span& span : spans.pen) paint(span, pen);
+    for (const backends::Span& span : spans.fill) paint(span, fill);
 }
 
 void RecordingCanvas::line(Point from, Point to, Rgb colour) {

@@ -71,8 +71,4 @@ private:
     const std::map<platform::SystemColour, Rgb>* scheme_ = nullptr;
 };
 
-// Whether pixel (x, y) lies inside the ellipse inscribed in `bounds`; the
-// shared rule for the raster and for tests that predict it.
-bool InsideEllipse(const Rect& bounds, int x, int y);
-
 }  // namespace classlib::headless

@@ -18,8 +18,6 @@ constexpr wchar_t kClassName[] = L"ShingoForm";
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = 0;
 
-unsigned buttonBit(platform::MouseButton button) { return 1u << static_cast<unsigned>(button); }
-
 }  // namespace
 
 void FormWindow::registerClass() {
@@ -190,35 +188,24 @@ void FormWindow::mouseButton(UINT message, LPARAM lParam) {
     // mouse is captured.
     const platform::Point where{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     if (down) {
-        // The window keeps the mouse until the last button is released, so
-        // that the control under the press sees the release (Backend.h).
-        if (buttonsHeld_ == 0) SetCapture(window_);
-        buttonsHeld_ |= buttonBit(button);
+        if (buttons_.press(button)) SetCapture(window_);
         (void)notify([&] { events_.mouseDown(where, button); });
         return;
     }
-    // A release whose press this window did not see (the press that
-    // dismissed a box, say) means nothing to the library.
-    if ((buttonsHeld_ & buttonBit(button)) == 0) return;
-    buttonsHeld_ &= ~buttonBit(button);
-    if (buttonsHeld_ == 0) {
-        releasingCapture_ = true;
-        ReleaseCapture();
-        releasingCapture_ = false;
-    }
+    const HeldButtons::Release release = buttons_.release(button);
+    if (release == HeldButtons::Release::Ignore) return;
+    if (release == HeldButtons::Release::DeliverAndLetGo) ReleaseCapture();
     (void)notify([&] { events_.mouseUp(where, button); });
 }
 
 void FormWindow::key(UINT message, WPARAM wParam, LPARAM lParam) {
     const platform::KeyEvent event = mapKey(wParam, lParam);
     if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN) {
-        if (std::find(keysDown_.begin(), keysDown_.end(), wParam) == keysDown_.end()) keysDown_.push_back(wParam);
+        keys_.press(wParam);
         (void)notify([&] { events_.keyDown(event); });
         return;
     }
-    const auto pressed = std::find(keysDown_.begin(), keysDown_.end(), wParam);
-    if (pressed == keysDown_.end()) return;
-    keysDown_.erase(pressed);
+    if (!keys_.release(wParam)) return;
     (void)notify([&] { events_.keyUp(event); });
 }
 
@@ -234,14 +221,9 @@ LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_ACTIVATE: {
             const bool active = LOWORD(wParam) != WA_INACTIVE;
-            if (!active && buttonsHeld_ != 0) {
-                // A press that loses the window's activation ends; the
-                // library releases its control below.
-                buttonsHeld_ = 0;
-                releasingCapture_ = true;
-                ReleaseCapture();
-                releasingCapture_ = false;
-            }
+            // A press that loses the window's activation ends; the
+            // library releases its control below.
+            if (!active && buttons_.deactivated()) ReleaseCapture();
             if (active != active_) {
                 active_ = active;
                 if (!notify([&] { events_.activeChanged(active); })) return 0;
@@ -250,10 +232,8 @@ LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             break;
         }
         case WM_CAPTURECHANGED:
-            if (!releasingCapture_ && buttonsHeld_ != 0 && reinterpret_cast<HWND>(lParam) != window_) {
-                buttonsHeld_ = 0;
+            if (buttons_.captureChanged(reinterpret_cast<HWND>(lParam) == window_))
                 (void)notify([&] { events_.captureLost(); });
-            }
             return 0;
         case WM_LBUTTONDOWN:
         case WM_LBUTTONUP:

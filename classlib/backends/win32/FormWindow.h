@@ -9,11 +9,11 @@
 
 #include <memory>
 #include <string_view>
-#include <vector>
 
 #include "classlib/backends/win32/ApplicationWindow.h"
 #include "classlib/backends/win32/BackBuffer.h"
 #include "classlib/backends/win32/FontResolver.h"
+#include "classlib/backends/win32/HeldInput.h"
 #include "classlib/backends/win32/LoopState.h"
 #include "classlib/platform/Backend.h"
 
@@ -71,13 +71,10 @@ private:
     // Shared with every call in progress, which reads it afterwards to
     // learn whether the window was destroyed meanwhile.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    // Mouse buttons pressed in this window and not yet released.
-    unsigned buttonsHeld_ = 0;
-    bool releasingCapture_ = false;
-    // Virtual keys whose press the library heard and whose release it has
-    // not: the Enter that closed an error box is released after the box is
-    // gone, and the library must not hear half a key stroke.
-    std::vector<WPARAM> keysDown_;
+    // Mouse buttons pressed in this window and keys whose press the library
+    // heard, not yet released (the rules are in HeldInput.h).
+    HeldButtons buttons_;
+    HeldKeys keys_;
     bool active_ = false;
 };
 

@@ -29,12 +29,20 @@ Key namedKey(WPARAM virtualKey) {
 }  // namespace
 
 platform::KeyEvent mapKey(WPARAM virtualKey, LPARAM keyData) {
+    KeyboardAtTheTime keyboard;
+    keyboard.held.shift = held(VK_SHIFT);
+    keyboard.held.control = held(VK_CONTROL);
+    keyboard.held.alt = held(VK_MENU);
+    keyboard.layoutCharacter = MapVirtualKeyW(static_cast<UINT>(virtualKey), MAPVK_VK_TO_CHAR);
+    return mapKey(virtualKey, keyData, keyboard);
+}
+
+platform::KeyEvent mapKey(WPARAM virtualKey, LPARAM keyData, const KeyboardAtTheTime& keyboard) {
     platform::KeyEvent event;
-    event.modifiers.shift = held(VK_SHIFT);
-    event.modifiers.control = held(VK_CONTROL);
+    event.modifiers = keyboard.held;
     // Alt is in the message itself (bit 29, the context code) for the
-    // system keys; GetKeyState agrees for the others.
-    event.modifiers.alt = (keyData & (1L << 29)) != 0 || held(VK_MENU);
+    // system keys; the keyboard's state agrees for the others.
+    event.modifiers.alt = (keyData & (1L << 29)) != 0 || keyboard.held.alt;
     event.key = namedKey(virtualKey);
     if (event.key != Key::Other) return event;
     if (virtualKey >= 'A' && virtualKey <= 'Z') {
@@ -44,7 +52,7 @@ platform::KeyEvent mapKey(WPARAM virtualKey, LPARAM keyData) {
     }
     // Digits and punctuation: the character the keyboard layout puts on the
     // key without Shift (the high bit marks a dead key).
-    const UINT character = MapVirtualKeyW(static_cast<UINT>(virtualKey), MAPVK_VK_TO_CHAR) & 0x7FFFFFFFu;
+    const UINT character = keyboard.layoutCharacter & 0x7FFFFFFFu;
     if (character > 0x20 && character != 0x7F) {
         event.key = Key::Character;
         event.character = character >= 'A' && character <= 'Z' ? static_cast<char32_t>(character - 'A' + 'a')

@@ -13,4 +13,15 @@ namespace classlib::win32 {
 // or Caps Lock say, as the library's accelerators expect.
 [[nodiscard]] platform::KeyEvent mapKey(WPARAM virtualKey, LPARAM keyData);
 
+// What mapKey reads from the system besides the message: the modifier keys
+// held, and the character the keyboard layout puts on the key without
+// Shift (MapVirtualKeyW's MAPVK_VK_TO_CHAR, the high bit marking a dead key).
+struct KeyboardAtTheTime {
+    platform::Modifiers held;
+    UINT layoutCharacter = 0;
+};
+
+// The rule itself, with the system's part given.
+[[nodiscard]] platform::KeyEvent mapKey(WPARAM virtualKey, LPARAM keyData, const KeyboardAtTheTime& keyboard);
+
 }  // namespace classlib::win32

@@ -1,0 +1,101 @@
+// The Windows timer from start to destruction: it ticks through the hub,
+// a stalled loop gets one tick for all it missed, and destroying it - from
+// outside or from its own tick - leaves nothing behind and no tick after.
+//
+// A stall is what one test is about, so it pauses the thread on purpose;
+// every expectation is a count of ticks, never a time.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <memory>
+#include <vector>
+
+#include "MessageQueue.h"
+#include "classlib/backends/win32/LoopState.h"
+#include "classlib/backends/win32/TimerHub.h"
+#include "classlib/backends/win32/WaitableTimer.h"
+
+namespace {
+
+using classlib::platform::SystemTimer;
+using classlib::win32::LoopState;
+using classlib::win32::TimerHub;
+using classlib::win32::WaitableTimer;
+using shingo::test::MessageQueue;
+
+class Timer : public ::testing::Test {
+protected:
+    void TearDown() override { queue.drain(); }
+    LoopState loop;
+    TimerHub hub{loop};
+    MessageQueue queue;
+};
+
+TEST_F(Timer, TicksThroughTheHubUntilDestroyed) {
+    int ticks = 0;
+    auto timer = WaitableTimer::start(hub, 1, [&] { ++ticks; });
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(hub.count(), 1u);
+    ASSERT_TRUE(queue.runUntil([&] { return ticks >= 3; })) << "only " << ticks << " ticks in five seconds";
+    // A tick in the queue when the timer goes is dropped with it.
+    ASSERT_TRUE(MessageQueue::waitForPosted());
+    const int before = ticks;
+    timer.reset();
+    EXPECT_EQ(hub.count(), 0u);
+    queue.drain();
+    EXPECT_EQ(ticks, before);
+}
+
+TEST_F(Timer, AStalledLoopGetsOneCoalescedTickNotABurst) {
+    int ticks = 0;
+    auto timer = WaitableTimer::start(hub, 1, [&] { ++ticks; });
+    ASSERT_NE(timer, nullptr);
+    ASSERT_TRUE(MessageQueue::waitForPosted());
+    // The loop blocked for some 30 periods.
+    Sleep(30);
+    // Everything the queue holds, taken without running a tick (which
+    // would let the worker queue the next one).
+    std::vector<MSG> waiting;
+    MSG message{};
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) waiting.push_back(message);
+    EXPECT_EQ(waiting.size(), 1u) << "30 missed expirations came as " << waiting.size() << " messages";
+    for (const MSG& m : waiting) DispatchMessageW(&m);
+    EXPECT_EQ(ticks, 1);
+}
+
+TEST_F(Timer, ATickThatDestroysItsOwnTimerEndsIt) {
+    std::unique_ptr<SystemTimer> timer;
+    int ticks = 0;
+    timer = WaitableTimer::start(hub, 1, [&] {
+        ++ticks;
+        timer.reset();
+    });
+    ASSERT_NE(timer, nullptr);
+    ASSERT_TRUE(queue.runUntil([&] { return ticks >= 1; }));
+    EXPECT_EQ(timer, nullptr);
+    EXPECT_EQ(hub.count(), 0u);
+    // A witness that ticks on: had the first timer survived, it would
+    // have ticked again meanwhile.
+    int witnessTicks = 0;
+    auto witness = WaitableTimer::start(hub, 1, [&] { ++witnessTicks; });
+    ASSERT_NE(witness, nullptr);
+    ASSERT_TRUE(queue.runUntil([&] { return witnessTicks >= 10; }));
+    EXPECT_EQ(ticks, 1);
+}
+
+TEST_F(Timer, ManyTimersComeAndGo) {
+    int ticks = 0;
+    for (int round = 0; round < 20; ++round) {
+        auto a = WaitableTimer::start(hub, 1, [&] { ++ticks; });
+        auto b = WaitableTimer::start(hub, 2, [&] { ++ticks; });
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(hub.count(), 2u);
+    }
+    EXPECT_EQ(hub.count(), 0u);
+    queue.drain();
+    EXPECT_EQ(ticks, 0) << "ticks of destroyed timers were delivered";
+}
+
+}  // namespace
