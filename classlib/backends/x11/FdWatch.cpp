@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -20,6 +21,13 @@ namespace {
 static_assert(int{FdReadable} == int{FL_READ} && int{FdWritable} == int{FL_WRITE} &&
                   int{FdException} == int{FL_EXCEPT},
               "the conditions are FLTK's own bits");
+
+// The conditions that live watches hold on each descriptor. FLTK's own list
+// of descriptors is one per process, and so is this record of our part in it.
+std::map<int, int>& heldConditions() {
+    static std::map<int, int> held;
+    return held;
+}
 
 std::string openFilesLimit() {
     rlimit limit{};
@@ -49,6 +57,8 @@ int moveWithinLoopReach(int fd) {
 
 std::unique_ptr<FdWatch> FdWatch::start(int fd, int conditions, Callback callback) {
     if (!loopCanWatch(fd)) return nullptr;
+    const auto held = heldConditions().find(fd);
+    if (held != heldConditions().end() && (held->second & conditions) != 0) return nullptr;
     return std::unique_ptr<FdWatch>(new FdWatch(fd, conditions, std::move(callback)));
 }
 
@@ -56,6 +66,7 @@ FdWatch::FdWatch(int fd, int conditions, Callback callback)
     : fd_(fd),
       conditions_(conditions),
       callback_(std::make_shared<const Callback>(std::move(callback))) {
+    heldConditions()[fd_] |= conditions_;
     Fl::add_fd(fd_, conditions_, &FdWatch::onReady, this);
 }
 
@@ -66,6 +77,8 @@ FdWatch::~FdWatch() {
     // reuses the number may still be called for readiness seen before it
     // existed, so callbacks treat "ready" as a hint (non-blocking reads).
     Fl::remove_fd(fd_, conditions_);
+    const auto held = heldConditions().find(fd_);
+    if (held != heldConditions().end() && (held->second &= ~conditions_) == 0) heldConditions().erase(held);
 }
 
 void FdWatch::onReady(int fd, void* self) {

@@ -32,11 +32,17 @@ enum FdCondition : int { FdReadable = 1, FdWritable = 4, FdException = 8 };
 
 // One descriptor registered with the loop; destroying it unregisters it. The
 // callback runs from the loop and may destroy this object.
+//
+// FLTK keeps one callback per descriptor and condition: a second
+// registration replaces the first without a word, and removing either
+// removes both. So a descriptor and condition has one watch at a time, and
+// a second one is refused while the first lives.
 class FdWatch {
 public:
     using Callback = std::function<void(int fd)>;
 
-    // Null when the loop cannot watch `fd` (negative, or too high).
+    // Null when the loop cannot watch `fd` (negative, or too high), or when
+    // another watch already waits for one of `conditions` on it.
     [[nodiscard]] static std::unique_ptr<FdWatch> start(int fd, int conditions, Callback callback);
     ~FdWatch();
     FdWatch(const FdWatch&) = delete;
