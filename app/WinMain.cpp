@@ -5,9 +5,9 @@
 
 #include <windows.h>
 
-#include <exception>
 #include <string>
 
+#include "app/LastResort.h"
 #include "app/ProgramName.h"
 #include "app/StartProgram.h"
 
@@ -36,18 +36,15 @@ std::string programPath() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*commandLine*/, int /*showState*/) {
-    try {
-        return StartProgram(programPath());
-    } catch (const std::exception& error) {
-        // The window system could not be opened: there is no application
+    return RunWithLastResort([] { return StartProgram(programPath()); }, [](const std::string& text) {
+        // The window system could not be opened, or the loop ended on an
+        // error that is not the library's own: there is no application
         // object to report this, and no console. A plain box says why.
-        const std::string text = error.what();
         std::wstring wide(text.size(), L'\0');
         const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
                                                static_cast<int>(wide.size()));
         wide.resize(static_cast<std::size_t>(length > 0 ? length : 0));
         const std::wstring caption(shingo::kProgramName.begin(), shingo::kProgramName.end());
         MessageBoxW(nullptr, wide.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
-        return 1;
-    }
+    });
 }

@@ -2,9 +2,10 @@
 // systems with a C main (X11 and the headless build).
 
 #include <cstdio>
-#include <exception>
+#include <string>
 
 #include "app/EarlySignals.h"
+#include "app/LastResort.h"
 #include "app/ProgramFile.h"
 #include "app/ProgramName.h"
 #include "app/StandardStreams.h"
@@ -15,12 +16,12 @@ int main(int argc, char* argv[]) {
     // and the standard streams are safe before anything opens a file.
     EndAtOnceOnRequestToEnd();
     MakeStandardStreamsSafe();
-    try {
-        return StartProgram(ProgramFilePath(argc > 0 ? argv[0] : nullptr));
-    } catch (const std::exception& error) {
-        // Without a window system there is nowhere to show the error report.
-        std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(shingo::kProgramName.size()),
-                     shingo::kProgramName.data(), error.what());
-        return 1;
-    }
+    return RunWithLastResort([&] { return StartProgram(ProgramFilePath(argc > 0 ? argv[0] : nullptr)); },
+                             [](const std::string& message) {
+                                 // Without a window system there is nowhere to
+                                 // show the error report.
+                                 std::fprintf(stderr, "%.*s: %s\n",
+                                              static_cast<int>(shingo::kProgramName.size()),
+                                              shingo::kProgramName.data(), message.c_str());
+                             });
 }
