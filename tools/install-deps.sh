@@ -5,8 +5,9 @@
 set -euo pipefail
 
 packages=(
-  # building (python3 runs the icon generator, standard library only)
-  cmake g++ make pkg-config python3 libfltk1.3-dev libfontconfig-dev libxft-dev libx11-dev
+  # building (python3 runs the icon generator, standard library only);
+  # build-essential, which dpkg-buildpackage insists on for `make deb`
+  build-essential cmake g++ make pkg-config python3 libfltk1.3-dev libfontconfig-dev libxft-dev libx11-dev
   # accessibility: ATK objects published on the AT-SPI bus by atk-bridge
   libatk-bridge2.0-dev libatk1.0-dev libatspi2.0-dev libdbus-1-dev libglib2.0-dev
   # the Japanese Gothic the captions are drawn in
@@ -15,7 +16,8 @@ packages=(
   valgrind
   # unit tests; the icon test reads the generated PNGs and .ico with Pillow
   libgtest-dev libgmock-dev python3-pil
-  # desktop tests: a real X server, a window manager, XTest from Python
+  # desktop tests: a real X server, a window manager, XTest from Python;
+  # x11-utils has the xprop that the packaging test waits for openbox with
   xvfb openbox python3 python3-xlib x11-utils x11-xserver-utils util-linux procps
   # the Windows build's tests: the cross compilers, GoogleTest's sources to
   # build it for Windows, Wine to run the 64-bit programs, a PE reader
@@ -39,7 +41,15 @@ done
 
 echo "Installing: ${missing[*]}"
 sudo_cmd=()
-[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+if [ "$(id -u)" -ne 0 ]; then
+  # Only root installs packages; a developer who is not goes through sudo,
+  # which a minimal system may lack (and which this script cannot install).
+  if ! command -v sudo >/dev/null; then
+    echo "install-deps: not root and no sudo: run this script as root to install ${missing[*]}" >&2
+    exit 1
+  fi
+  sudo_cmd=(sudo)
+fi
 export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get update -qq
 "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

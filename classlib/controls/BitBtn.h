@@ -1,7 +1,9 @@
 #pragma once
 // TBitBtn: a push button that draws a glyph beside its caption. Its Kind
 // supplies a stock caption, glyph and action; bkClose closes the form the
-// button sits on when clicked.
+// button sits on when clicked. In a scaled layout the glyph grows by the
+// whole factor nearest to the layout's, so that it keeps its crisp pixels
+// and still matches the text beside it.
 
 #include "classlib/controls/Button.h"
 
@@ -19,19 +21,29 @@ public:
     void SetKind(TBitBtnKind kind);
 
     [[nodiscard]] const platform::Image* Glyph() const { return glyph_; }
+    // The glyph as drawn: grown by the layout's whole scale factor.
+    [[nodiscard]] const platform::Image* DrawnGlyph() const;
     [[nodiscard]] int NumGlyphs() const { return numGlyphs_; }
     [[nodiscard]] int Spacing() const { return spacing_; }
     [[nodiscard]] TButtonLayout Layout() const { return TButtonLayout::blGlyphLeft; }
     [[nodiscard]] int Margin() const { return margin_; }
 
     void Click() override;
+    void ChangeScale(int m, int d) override;
 
 protected:
     void PaintContent(TCanvas& canvas, bool pressed) override;
 
 private:
     TBitBtnKind kind_ = TBitBtnKind::bkCustom;
+    void UpdateDrawnGlyph();
+
     const platform::Image* glyph_ = nullptr;
+    // The layout's scale so far, and the glyph drawn at its whole factor
+    // (empty while that factor is 1).
+    int scaleNumerator_ = 1;
+    int scaleDenominator_ = 1;
+    platform::Image scaledGlyph_;
     int numGlyphs_ = 1;
     int spacing_ = 4;
     int margin_ = -1;

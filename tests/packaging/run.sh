@@ -58,7 +58,18 @@ same_list() {
 
 # apt-get as root: directly, or through sudo for a developer who is not.
 as_root=()
-[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "packaging tests: not root, and no sudo to install the package with" >&2
+    exit 1
+  fi
+  as_root=(sudo)
+fi
+# xprop (x11-utils, tools/install-deps.sh) tells when the window manager is up.
+if ! command -v xprop >/dev/null; then
+  echo "packaging tests: xprop is missing (install x11-utils: tools/install-deps.sh)" >&2
+  exit 1
+fi
 
 work=$(mktemp -d)
 installed_by_us=
