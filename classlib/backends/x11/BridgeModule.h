@@ -18,7 +18,7 @@
 
 namespace classlib::x11 {
 
-inline constexpr std::uint32_t kBridgeInterfaceVersion = 1;
+inline constexpr std::uint32_t kBridgeInterfaceVersion = 2;
 inline constexpr const char* kBridgeModuleFile = "libshingo-atspi.so";
 inline constexpr const char* kOpenBridgeSymbol = "shingo_atspi_open";
 

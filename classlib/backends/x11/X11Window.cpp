@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,7 @@
 #include <FL/Fl_RGB_Image.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
-#include <FL/x.H>
+#include <X11/Xutil.h>
 
 #include "classlib/backends/x11/KeyMapping.h"
 #include "classlib/backends/x11/X11Canvas.h"
@@ -82,6 +83,10 @@ private:
         if (!alive.deleted()) --dispatching_;
     }
     bool blockedByModal() const { return Fl::modal() != nullptr && Fl::modal() != this; }
+    // Offers the key event being handled to an assistive technology, if
+    // one listens; true if it consumed the key or the window went away
+    // meanwhile, so the program does nothing more with it.
+    bool takenByAssistiveTechnology();
     static platform::Point eventPoint() { return {Fl::event_x(), Fl::event_y()}; }
     void setActive(bool active);
 
@@ -128,6 +133,33 @@ bool mouseButton(int flButton, platform::MouseButton& button) {
     }
 }
 
+// The X key event being handled, as an assistive technology reads keys:
+// the keysym at the shift level the modifiers select, and for text the
+// visible character typed or else the keysym's name ("Tab", "KP_Enter").
+std::optional<RawKey> currentRawKey() {
+    if (fl_xevent == nullptr || (fl_xevent->type != KeyPress && fl_xevent->type != KeyRelease)) return std::nullopt;
+    XKeyEvent event = fl_xevent->xkey;
+    char typed[32] = {};
+    KeySym keysym = NoSymbol;
+    const int length = XLookupString(&event, typed, sizeof typed - 1, &keysym, nullptr);
+    RawKey key;
+    key.press = fl_xevent->type == KeyPress;
+    key.keysym = keysym;
+    key.keycode = event.keycode;
+    key.state = event.state;
+    key.time = event.time;
+    key.length = std::max(length, 0);
+    const auto first = static_cast<unsigned char>(typed[0]);
+    if (length == 1 && first > 0x20 && first < 0x7f) {
+        key.text.assign(1, typed[0]);
+    } else if (key.press && Fl::event_length() > 0 && static_cast<unsigned char>(Fl::event_text()[0]) >= 0x80) {
+        key.text = Fl::event_text();  // a character beyond ASCII, in UTF-8
+    } else if (const char* name = XKeysymToString(keysym)) {
+        key.text = name;
+    }
+    return key;
+}
+
 platform::KeyEvent currentKey() {
     return mapKey(Fl::event_key(), Fl::event_state(),
                   std::string_view(Fl::event_text(),
@@ -140,6 +172,20 @@ void SurfaceWindow::setActive(bool active) {
     if (active == active_) return;
     active_ = active;
     notify([&] { events_.activeChanged(active); });
+}
+
+bool SurfaceWindow::takenByAssistiveTechnology() {
+    if (!loop_->offerKey || muted_) return false;
+    const std::optional<RawKey> key = currentRawKey();
+    if (!key) return false;
+    // The screen reader may act on the window while it decides (press a
+    // button, close the form), so the offer counts as a call into the
+    // library.
+    bool consumed = false;
+    Fl_Widget_Tracker alive(this);
+    notify([&] { consumed = loop_->offerKey(*key); });
+    if (alive.deleted()) return true;
+    return consumed || muted_;
 }
 
 int SurfaceWindow::handle(int event) {
@@ -175,6 +221,7 @@ int SurfaceWindow::handle(int event) {
             // offer gives the library one keyDown per press and keeps Escape
             // from reaching FLTK's "Escape closes the window" fallback.
             if (blockedByModal()) return 0;
+            if (takenByAssistiveTechnology()) return 1;
             if (std::find(pressedKeys_.begin(), pressedKeys_.end(), Fl::event_key()) ==
                 pressedKeys_.end())
                 pressedKeys_.push_back(Fl::event_key());
@@ -184,6 +231,7 @@ int SurfaceWindow::handle(int event) {
         }
         case FL_KEYUP: {
             if (blockedByModal()) return 0;
+            if (takenByAssistiveTechnology()) return 1;
             // Only the release of a key whose press this window reported: the
             // Enter or Space that dismissed a message box is released after the
             // box is gone, and the library must not see half a key stroke.

@@ -54,6 +54,7 @@ AtkBridge::AtkBridge(std::string programName, std::shared_ptr<LoopState> loop)
 
 AtkBridge::~AtkBridge() {
     Fl::remove_timeout(&AtkBridge::RunPosted, this);
+    Fl::remove_timeout(&AtkBridge::AnnounceOpening, this);
     Stop();
 }
 
@@ -71,14 +72,82 @@ bool AtkBridge::Start() {
         Stop();
         return false;
     }
+    // From now on a screen reader sees every key first.
+    loop_->offerKey = [this](const RawKey& key) { return OfferKeyToListeners(key); };
     // atk-bridge registers the application from GLib's loop, due at once.
     // Started from FLTK's idle callback, after this round's checks, that
     // would wait for the next event; a pass now hands FLTK its deadline.
     glib_->pass();
+    AnnounceWhenRegistered();
     return true;
 }
 
+// The window that is already active is announced as a toolkit's window is
+// when it is shown, but only once atk-bridge is ready to pass the events
+// on: after the registry has taken the application in (its answer to
+// "Embed") and told it which events readers listen to (its answer to
+// "GetRegisteredEvents", which atk-bridge asks on the first answer); until
+// then atk-bridge drops them. The registry answers each caller in turn, so
+// a ping sent after the first request is answered after it, and a second
+// ping sent then is answered after the second.
+void AtkBridge::AnnounceWhenRegistered() {
+    pingsLeft_ = 2;
+    PingRegistry();
+}
+
+void AtkBridge::PingRegistry() {
+    DBusConnection* bus = atspi_get_a11y_bus();
+    DBusMessage* ping = dbus_message_new_method_call("org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
+                                                     "org.freedesktop.DBus.Peer", "Ping");
+    if (bus == nullptr || ping == nullptr || !dbus_connection_send_with_reply(bus, ping, &registered_, -1) ||
+        registered_ == nullptr) {
+        if (ping != nullptr) dbus_message_unref(ping);
+        Fl::add_timeout(0.0, &AtkBridge::AnnounceOpening, this);
+        return;
+    }
+    dbus_message_unref(ping);
+    dbus_pending_call_set_notify(registered_, &AtkBridge::OnPingAnswered, this, nullptr);
+}
+
+void AtkBridge::OnPingAnswered(DBusPendingCall* pending, void* self) {
+    auto* bridge = static_cast<AtkBridge*>(self);
+    dbus_pending_call_unref(pending);
+    bridge->registered_ = nullptr;
+    if (--bridge->pingsLeft_ > 0)
+        bridge->PingRegistry();
+    else
+        Fl::add_timeout(0.0, &AtkBridge::AnnounceOpening, self);
+}
+
+void AtkBridge::AnnounceOpening(void* self) {
+    auto* bridge = static_cast<AtkBridge*>(self);
+    bridge->loop_->guarded([bridge] {
+        for (platform::AccessibleNode* window : bridge->windows_) bridge->AnnounceIfActive(*window);
+    });
+}
+
+void AtkBridge::AnnounceIfActive(platform::AccessibleNode& window) {
+    if (phase_ != Phase::Running || !window.states().active) return;
+    AtkObject* frame = ObjectFor(&window);
+    atk_object_notify_state_change(frame, ATK_STATE_ACTIVE, TRUE);
+    g_signal_emit_by_name(frame, "activate");
+    for (platform::AccessibleNode* control : window.children()) {
+        if (!control->states().focused) continue;
+        AtkObject* focused = ObjectFor(control);
+        atk_object_notify_state_change(focused, ATK_STATE_FOCUSED, TRUE);
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        atk_focus_tracker_notify(focused);  // the "focus:" event GTK still sends
+        G_GNUC_END_IGNORE_DEPRECATIONS
+    }
+}
+
 void AtkBridge::Stop() {
+    loop_->offerKey = nullptr;
+    if (registered_ != nullptr) {
+        dbus_pending_call_cancel(registered_);
+        dbus_pending_call_unref(registered_);
+        registered_ = nullptr;
+    }
     if (phase_ == Phase::Running) {
         // Answers already given (the close button's "click", say) leave
         // before the connection closes.
@@ -110,6 +179,7 @@ void AtkBridge::windowAdded(platform::AccessibleNode& window, platform::NativeWi
     AtkObject* frame = ObjectFor(&window);
     g_signal_emit_by_name(root_, "children-changed::add", static_cast<guint>(windows_.size() - 1), frame);
     g_signal_emit_by_name(frame, "create");
+    AnnounceIfActive(window);
 }
 
 void AtkBridge::windowRemoved(platform::AccessibleNode& window) {

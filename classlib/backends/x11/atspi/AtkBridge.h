@@ -19,8 +19,9 @@
 #include "classlib/platform/Accessibility.h"
 #include "classlib/platform/Geometry.h"
 
-// GLib's and ATK's types, without their headers.
+// GLib's, ATK's and libdbus's types, without their headers.
 struct _AtkObject;
+struct DBusPendingCall;
 
 namespace classlib::x11 {
 
@@ -59,6 +60,13 @@ public:
 
 private:
     void Stop();
+    // As a toolkit does when a window is shown: an active window says so,
+    // and the control with the focus says it has it.
+    void AnnounceIfActive(platform::AccessibleNode& window);
+    void AnnounceWhenRegistered();
+    void PingRegistry();
+    static void OnPingAnswered(DBusPendingCall* pending, void* self);
+    static void AnnounceOpening(void* self);
     static void RunPosted(void* self);
     [[nodiscard]] platform::AccessibleNode* WindowOf(const platform::AccessibleNode& node) const;
     void Forget(platform::AccessibleNode& node);
@@ -72,6 +80,8 @@ private:
     std::unordered_map<const platform::AccessibleNode*, platform::NativeWindow*> natives_;
     std::unordered_map<const platform::AccessibleNode*, _AtkObject*> objects_;
     std::deque<std::function<void()>> posted_;
+    DBusPendingCall* registered_ = nullptr;  // the ping that follows the registration
+    int pingsLeft_ = 0;
 };
 
 }  // namespace classlib::x11

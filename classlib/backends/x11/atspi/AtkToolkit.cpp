@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "classlib/backends/x11/LoopState.h"
 #include "classlib/backends/x11/atspi/AtkBridge.h"
 
 namespace classlib::x11 {
@@ -20,6 +21,13 @@ struct Listener {
 };
 std::map<guint, Listener> listeners;
 guint nextListener = 1;
+
+struct KeyListener {
+    AtkKeySnoopFunc function;
+    gpointer data;
+};
+std::map<guint, KeyListener> keyListeners;
+guint nextKeyListener = 1;
 
 AtkObject* GetRoot() { return current == nullptr ? nullptr : current->Root(); }
 const gchar* GetToolkitName() { return "classlib"; }
@@ -64,7 +72,35 @@ void RemoveGlobalEventListener(guint id) {
     listeners.erase(it);
 }
 
+guint AddKeyEventListener(AtkKeySnoopFunc listener, gpointer data) {
+    if (listener == nullptr) return 0;
+    const guint id = nextKeyListener++;
+    keyListeners[id] = {listener, data};
+    return id;
+}
+
+void RemoveKeyEventListener(guint id) { keyListeners.erase(id); }
+
 }  // namespace
+
+bool OfferKeyToListeners(const RawKey& key) {
+    AtkKeyEventStruct event{};
+    event.type = key.press ? ATK_KEY_EVENT_PRESS : ATK_KEY_EVENT_RELEASE;
+    event.state = key.state;
+    event.keyval = static_cast<guint>(key.keysym);
+    event.length = key.length;
+    std::string text = key.text;
+    event.string = text.data();
+    event.keycode = static_cast<guint16>(key.keycode);
+    event.timestamp = static_cast<guint32>(key.time);
+    // A listener may remove itself (or another) while it runs.
+    const std::map<guint, KeyListener> listeners = keyListeners;
+    bool consumed = false;
+    for (const auto& [id, listener] : listeners) {
+        if (keyListeners.contains(id) && listener.function(&event, listener.data) != 0) consumed = true;
+    }
+    return consumed;
+}
 
 void InstallToolkitHooks(AtkBridge& bridge) {
     current = &bridge;
@@ -75,11 +111,14 @@ void InstallToolkitHooks(AtkBridge& bridge) {
     klass->get_toolkit_version = GetToolkitVersion;
     klass->add_global_event_listener = AddGlobalEventListener;
     klass->remove_global_event_listener = RemoveGlobalEventListener;
+    klass->add_key_event_listener = AddKeyEventListener;
+    klass->remove_key_event_listener = RemoveKeyEventListener;
 }
 
 void RemoveToolkitHooks() {
     for (const auto& [id, listener] : listeners) g_signal_remove_emission_hook(listener.signal, listener.hook);
     listeners.clear();
+    keyListeners.clear();
     current = nullptr;
 }
 

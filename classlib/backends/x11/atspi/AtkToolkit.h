@@ -7,10 +7,15 @@
 namespace classlib::x11 {
 
 class AtkBridge;
+struct RawKey;
 
 void InstallToolkitHooks(AtkBridge& bridge);
 // Stops every listener that atk-bridge left behind; ATK finds no root after
 // this.
 void RemoveToolkitHooks();
+// Offers a key to ATK's key event listeners (atk-bridge's, which asks the
+// registry's listeners: a screen reader) as a toolkit does before it acts
+// on the key; true if one of them consumed it.
+[[nodiscard]] bool OfferKeyToListeners(const RawKey& key);
 
 }  // namespace classlib::x11
