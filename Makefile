@@ -20,7 +20,7 @@ ASAN_BUILD ?= build-asan
 WIN_TEST_BUILD ?= build-win64-testhooks
 WINE_PREFIX_RUN = /usr/bin/python3 tests/windows/wineprefix.py
 
-.PHONY: soak deps build run test test-unit test-asan test-desktop test-package deb bench windows clean \
+.PHONY: soak deps build run test test-unit test-asan test-desktop test-screenreader test-package deb bench windows clean \
         windows-test-build test-windows test-windows-unit windows-installer test-windows-installer \
         bench-windows test-windows-pe test-windows-desktop screenshot-windows \
         web-deps web web-test-build web-serve test-web screenshot-web bench-web
@@ -37,7 +37,7 @@ build: deps
 run: build
 	./$(BUILD)/shingo
 
-test: build test-unit test-asan test-desktop test-windows test-package test-windows-installer test-web
+test: build test-unit test-asan test-desktop test-screenreader test-windows test-package test-windows-installer test-web
 
 test-unit: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
@@ -54,6 +54,11 @@ test-asan: deps
 # (test-windows-desktop); a skipped test fails the run.
 test-desktop: build
 	tests/desktop/run.sh $(BUILD)/shingo
+
+# Debian's Orca reading the program (and a GTK 3 reference window) on a
+# private X server and session bus; what it says is compared with a table.
+test-screenreader: build
+	timeout --kill-after=30 900 /usr/bin/python3 tests/screenreader/test_orca.py $(BUILD)/shingo
 
 # Long runs of the real program on a private X server: random input, then
 # automatic stepping at 1 ms, SOAK_SECONDS each. Bounded: both stop by

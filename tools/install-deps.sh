@@ -28,6 +28,8 @@ packages=(
   # accessibility tests: a session bus, the AT-SPI bus launcher and registry,
   # and the client library screen readers use
   dbus dbus-bin at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi
+  # the screen reader test: Debian's Orca, and GTK 3 for its reference window
+  orca gir1.2-gtk-3.0
   "$@"
 )
 

@@ -1,0 +1,131 @@
+"""What Orca says of shingo, beside what it says of a GTK 3 window, on a
+private desktop of its own (session.py): each step of a blind user's visit
+and Orca's words for it, compared with a table.
+
+    /usr/bin/python3 tests/screenreader/test_orca.py PROGRAM
+
+Orca speaks nothing aloud here (SPEECHD_CMD=/bin/false); what it would say
+is read from its debug log ("SPEECH OUTPUT: '...'")."""
+
+import os
+import sys
+import time
+import unittest
+
+from session import Desktop, Orca, wait_for
+
+PROGRAM = None
+REFERENCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "gtk_reference.py")
+
+# (keys pressed, what Orca says), in order. Tab and Shift+Tab are echoed
+# ("tab", "left shift") and the control that takes the focus is read;
+# KP_Enter is Orca's "where am I" (desktop layout), which reads the focused
+# control again; KP_Up (KP 8 with NumLock off) is one of Orca's flat review
+# commands: Orca takes it, so shingo must not move its focus (it would, on
+# an arrow key).
+SHINGO_KEYS = [
+    (["Tab"], ["tab ", "黄 push button."]),
+    (["Tab"], ["tab ", "赤 push button."]),
+    (["S-Tab"], ["left shift ", "黄 push button."]),
+    (["KP_Enter"], ["黄 push button."]),
+]
+# The reference's window comes up before atk-bridge has registered it, so
+# its opening never reaches Orca here; Orca then takes the first key as the
+# one that brings the application to its attention and does not echo it.
+GTK_KEYS = [
+    (["Tab"], ["黄 push button."]),
+    (["S-Tab"], ["left shift ", "青 push button."]),
+    (["KP_Enter"], ["青 push button."]),
+]
+OPENING = ["Form1 frame.", "青 push button."]
+
+
+def description_changes(orca, since, name):
+    """The accessible-description changes of the image `name` that Orca
+    was told of since log line `since`, as their new values."""
+    found = []
+    marker = "object:property-change:accessible-description for [image | %s]" % name
+    for line in orca.lines()[since:]:
+        if marker in line:
+            found.append(line.rsplit(", ", 1)[-1].rstrip(")"))
+    return found
+
+
+class WithOrca(unittest.TestCase):
+    maxDiff = None
+
+    def setUp(self):
+        self.desktop = Desktop().start()
+        self.addCleanup(self.desktop.stop)
+
+    def start_orca(self):
+        orca = Orca(self.desktop)
+        try:
+            orca.start()
+        except RuntimeError as error:
+            self.fail(str(error))
+        return orca
+
+    def spawn(self, argv):
+        process = self.desktop.spawn(argv)
+        self.addCleanup(lambda: process.poll() is None and process.kill())
+        return process
+
+    def walk(self, orca, steps):
+        heard = []
+        for keys, _ in steps:
+            for key in keys:
+                self.desktop.key(key)
+            heard.append(orca.heard())
+        return heard
+
+    def test_shingo_opened_while_orca_runs_is_read_as_a_toolkit_program(self):
+        orca = self.start_orca()
+        process = self.spawn([PROGRAM])
+        self.assertEqual(orca.heard(settle=2.0, timeout=20), OPENING, orca.tail())
+        self.assertEqual(self.walk(orca, SHINGO_KEYS), [said for _, said in SHINGO_KEYS], orca.tail())
+        # Space on 青 (the focus goes back there first): the lamp lights,
+        # and Orca is told the lamp's new description.
+        self.desktop.key("S-Tab")
+        self.assertEqual(orca.heard(), ["left shift ", "青 push button."], orca.tail())
+        mark = len(orca.lines())
+        self.desktop.key("space")
+        orca.heard()
+        self.assertIn("点灯", wait_for(lambda: description_changes(orca, mark, "青"), 5), orca.tail())
+        # A key Orca consumes never reaches shingo: the focus stays on 青.
+        mark = len(orca.lines())
+        self.desktop.key("KP_Up")
+        orca.heard()
+        self.assertIn("CONSUME:  True", "\n".join(orca.lines()[mark:]), orca.tail())
+        self.desktop.key("KP_Enter")
+        self.assertEqual(orca.heard(), ["青 push button."], orca.tail())
+        self.assertIsNone(process.poll(), "shingo ended")
+
+    def test_orca_started_after_shingo_reads_the_window_and_the_focus(self):
+        process = self.spawn([PROGRAM])
+        # The window is up (and nothing of the accessibility module is
+        # loaded, since nothing asked for it) before Orca starts.
+        time.sleep(3.0)
+        self.assertIsNone(process.poll())
+        with open("/proc/%d/maps" % process.pid) as maps:
+            self.assertNotIn("libshingo-atspi.so", maps.read())
+        orca = self.start_orca()
+        # Orca's own start-up words first, then the window it found.
+        said = wait_for(lambda: orca.said_since(0)[-2:] == OPENING and orca.said_since(0), 20)
+        self.assertEqual((said or orca.said_since(0))[-2:], OPENING, orca.tail())
+        orca.mark_now()
+        self.assertEqual(self.walk(orca, SHINGO_KEYS[:1]), [SHINGO_KEYS[0][1]], orca.tail())
+
+    def test_the_gtk_reference_reads_the_same_keys_the_same_way(self):
+        orca = self.start_orca()
+        self.spawn(["/usr/bin/python3", REFERENCE])
+        # Whether GTK's own opening is announced depends on how fast its
+        # window comes up against atk-bridge's registration; it is not
+        # compared. The keys are.
+        orca.heard(settle=2.0, timeout=20)
+        self.assertEqual(self.walk(orca, GTK_KEYS), [said for _, said in GTK_KEYS], orca.tail())
+
+
+if __name__ == "__main__":
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)
