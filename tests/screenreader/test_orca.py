@@ -29,13 +29,11 @@ SHINGO_KEYS = [
     (["S-Tab"], ["left shift ", "黄 push button."]),
     (["KP_Enter"], ["黄 push button."]),
 ]
-# The reference's window comes up before atk-bridge has registered it, so
-# its opening never reaches Orca here; Orca then takes the first key as the
-# one that brings the application to its attention and does not echo it.
+# After one Tab to 黄 (not compared: see the test).
 GTK_KEYS = [
-    (["Tab"], ["黄 push button."]),
     (["S-Tab"], ["left shift ", "青 push button."]),
-    (["KP_Enter"], ["青 push button."]),
+    (["Tab"], ["tab ", "黄 push button."]),
+    (["KP_Enter"], ["黄 push button."]),
 ]
 OPENING = ["Form1 frame.", "青 push button."]
 
@@ -119,10 +117,14 @@ class WithOrca(unittest.TestCase):
     def test_the_gtk_reference_reads_the_same_keys_the_same_way(self):
         orca = self.start_orca()
         self.spawn(["/usr/bin/python3", REFERENCE])
-        # Whether GTK's own opening is announced depends on how fast its
-        # window comes up against atk-bridge's registration; it is not
-        # compared. The keys are.
+        # Whether GTK's own opening reaches Orca depends on how fast its
+        # window comes up against atk-bridge's registration, and without it
+        # Orca does not echo the first key (it takes it as the one that
+        # brings the application to its attention); neither is compared.
+        # The keys after the first are.
         orca.heard(settle=2.0, timeout=20)
+        self.desktop.key("Tab")
+        self.assertEqual(orca.heard()[-1:], ["黄 push button."], orca.tail())
         self.assertEqual(self.walk(orca, GTK_KEYS), [said for _, said in GTK_KEYS], orca.tail())
 
 
