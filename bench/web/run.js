@@ -123,7 +123,7 @@ async function main() {
     const arcs = [];
     for (let i = 0; i < RUNS; ++i) {
       shingo.push(await firstFrame(program.url));
-      arcs.push(await firstFrame(floors.url + 'arcs.html'));
+      arcs.push(await firstFrame(floors.url));
     }
     const [s, a] = [median(shingo), median(arcs)];
     out('| page | first frame | ratio to the floor |');
