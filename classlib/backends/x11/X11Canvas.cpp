@@ -45,12 +45,30 @@ X11Canvas::~X11Canvas() {
 }
 
 void X11Canvas::setClip(const Rect& clip) {
-    // fl_push_clip intersects with what is below it on FLTK's clip stack,
-    // i.e. the damaged region, so replacing our own entry is enough.
-    if (clipPushed_) fl_pop_clip();
     const Rect r = clip.intersected(client_.inflated(1));
-    fl_push_clip(r.left, r.top, r.width(), r.height());
-    clipPushed_ = true;
+    // Every control sets its clip twice (its canvas, then the form), and
+    // each change is a request to the server.
+    if (clipPushed_ && r == clip_) return;
+    clip_ = r;
+    if (!clipPushed_) {
+        // fl_push_clip intersects with what is below it on FLTK's clip
+        // stack, i.e. the damaged region.
+        damage_ = fl_clip_region();
+        fl_push_clip(r.left, r.top, r.width(), r.height());
+        clipPushed_ = true;
+        return;
+    }
+    // Replacing our own entry costs one request where a pop and a push
+    // cost two; the stack stays right for FLTK's text drawing, which reads
+    // its top.
+    Fl_Region region = XCreateRegion();
+    if (!r.empty()) {
+        XRectangle box{static_cast<short>(r.left), static_cast<short>(r.top),
+                       static_cast<unsigned short>(r.width()), static_cast<unsigned short>(r.height())};
+        XUnionRectWithRegion(&box, region, region);
+        if (damage_ != nullptr) XIntersectRegion(region, damage_, region);
+    }
+    fl_clip_region(region);
 }
 
 void X11Canvas::fillRect(const Rect& rect, platform::Rgb colour) {

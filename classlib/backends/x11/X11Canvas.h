@@ -8,6 +8,8 @@
 #include "classlib/backends/x11/FontResolver.h"
 #include "classlib/platform/Backend.h"
 
+#include <FL/x.H>
+
 namespace classlib::x11 {
 
 class X11Canvas final : public platform::Canvas {
@@ -35,6 +37,10 @@ private:
     EllipseCache& ellipses_;
     EllipseStamps& stamps_;
     platform::Rect client_;
+    // The damaged region FLTK clipped to before our first clip (null: the
+    // whole window), and our own entry above it on FLTK's clip stack.
+    Fl_Region damage_ = nullptr;
+    platform::Rect clip_;
     bool clipPushed_ = false;
 };
 

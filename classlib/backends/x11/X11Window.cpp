@@ -7,7 +7,7 @@
 #include <vector>
 
 #include <FL/Fl.H>
-#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Window.H>
 #include <FL/Fl_RGB_Image.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
@@ -21,11 +21,17 @@ namespace classlib::x11 {
 // The FLTK side of a window. It forwards input, focus, size and paint to the
 // library's WindowEvents and keeps FLTK's own window behaviour out of the
 // way: no Escape-to-close, no Tab navigation, no hiding on the close box.
-class SurfaceWindow final : public Fl_Double_Window {
+//
+// It keeps its own back buffer rather than being an Fl_Double_Window:
+// where the server has the double-buffer extension, FLTK's double window
+// swaps the whole window on every repaint, so each step of the lamps (two
+// lamps changed) cost the server a copy of the entire client area. Here a
+// repaint copies only the damaged region from the back buffer.
+class SurfaceWindow final : public Fl_Window {
 public:
     SurfaceWindow(platform::WindowEvents& events, std::string_view className, FontResolver& fonts,
                   std::shared_ptr<LoopState> loop)
-        : Fl_Double_Window(1, 1), events_(events), fonts_(fonts), loop_(std::move(loop)) {
+        : Fl_Window(1, 1), events_(events), fonts_(fonts), loop_(std::move(loop)) {
         // Fl_Window's constructor opens the window as the current group; the
         // library draws every control itself, so nothing may be added to it.
         end();
@@ -52,6 +58,7 @@ public:
 
     int handle(int event) override;
     void resize(int x, int y, int w, int h) override;
+    void hide() override;
 
     // Hides the window; a hidden window is no longer the active one, and
     // FLTK drops its focus without telling it.
@@ -89,12 +96,26 @@ private:
     bool takenByAssistiveTechnology();
     static platform::Point eventPoint() { return {Fl::event_x(), Fl::event_y()}; }
     void setActive(bool active);
+    // Makes the back buffer if there is none of the window's size; true
+    // if it is new, so that all of it has to be drawn.
+    bool ensureBackBuffer();
+    // Frees the back buffer; the next repaint makes a new one and redraws
+    // everything into it.
+    void releaseBackBuffer();
+    // The library paints the region FLTK clips to into the back buffer.
+    void paintBackBuffer();
 
     platform::WindowEvents& events_;
     FontResolver& fonts_;
     EllipseCache ellipses_;  // the lamps' runs, kept from paint to paint
     EllipseStamps stamps_;   // and their pixmaps on the server
     std::shared_ptr<LoopState> loop_;
+    // The window's contents, drawn here and copied to the window.
+    Pixmap backBuffer_ = 0;
+    platform::Size backBufferSize_{};
+    // Copies from the buffer to the window, without the NoExpose event
+    // that FLTK's own GC would ask the server for on every copy.
+    GC copyGc_ = nullptr;
     // Keys pressed here and not yet released (FLTK key symbols).
     std::vector<int> pressedKeys_;
     int dispatching_ = 0;
@@ -252,23 +273,78 @@ int SurfaceWindow::handle(int event) {
             return 1;
         case FL_UNFOCUS: setActive(false); return 1;
         case FL_MOUSEWHEEL: return 0;
-        default: return Fl_Double_Window::handle(event);
+        default: return Fl_Window::handle(event);
     }
 }
 
 void SurfaceWindow::resize(int x, int y, int w, int h) {
     const bool sizeChanged = w != this->w() || h != this->h();
-    Fl_Double_Window::resize(x, y, w, h);
+    Fl_Window::resize(x, y, w, h);
     if (sizeChanged) {
         const platform::Size client{w, h};
         notify([&] { events_.resized(client); });
     }
 }
 
+void SurfaceWindow::hide() {
+    releaseBackBuffer();
+    Fl_Window::hide();
+}
+
+bool SurfaceWindow::ensureBackBuffer() {
+    const platform::Size size{w(), h()};
+    if (backBuffer_ != 0 && backBufferSize_ == size) return false;
+    releaseBackBuffer();
+    backBuffer_ = XCreatePixmap(fl_display, fl_xid(this), static_cast<unsigned>(size.width),
+                                static_cast<unsigned>(size.height), static_cast<unsigned>(fl_visual->depth));
+    backBufferSize_ = size;
+    XGCValues values{};
+    values.graphics_exposures = False;
+    copyGc_ = XCreateGC(fl_display, backBuffer_, GCGraphicsExposures, &values);
+    return true;
+}
+
+void SurfaceWindow::releaseBackBuffer() {
+    if (fl_display != nullptr) {
+        if (copyGc_ != nullptr) XFreeGC(fl_display, copyGc_);
+        if (backBuffer_ != 0) XFreePixmap(fl_display, backBuffer_);
+    }
+    copyGc_ = nullptr;
+    backBuffer_ = 0;
+    backBufferSize_ = {};
+}
+
 void SurfaceWindow::draw() {
-    // FLTK has clipped drawing to the damaged region (the merged
-    // invalidations and exposures); the library repaints its bounding box.
-    // Nothing is drawn here besides what the library paints.
+    // FLTK calls this with drawing clipped to the damaged region (the
+    // merged invalidations and exposures). The library paints that region
+    // into the back buffer, which is then copied to the window: the same
+    // pixels as drawing on the window, without the flicker, and a window
+    // that is only exposed is restored from the buffer without painting.
+    const bool fresh = ensureBackBuffer();
+    if (fresh || (damage() & ~FL_DAMAGE_EXPOSE) != 0) {
+        // A new buffer holds nothing yet: all of it is drawn.
+        if (fresh) fl_push_no_clip();
+        paintBackBuffer();
+        if (fresh) fl_pop_clip();
+    }
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    fl_clip_box(0, 0, backBufferSize_.width, backBufferSize_.height, x, y, width, height);
+    if (width <= 0 || height <= 0) return;
+    // Only the damaged region is copied, not all of its bounding box.
+    if (Fl_Region damaged = fl_clip_region())
+        XSetRegion(fl_display, copyGc_, damaged);
+    else
+        XSetClipMask(fl_display, copyGc_, None);
+    XCopyArea(fl_display, backBuffer_, fl_window, copyGc_, x, y, static_cast<unsigned>(width),
+              static_cast<unsigned>(height), x, y);
+}
+
+void SurfaceWindow::paintBackBuffer() {
+    // The library repaints the bounding box of the clip; nothing is drawn
+    // here besides what it paints.
     int x = 0;
     int y = 0;
     int w = 0;
@@ -276,9 +352,14 @@ void SurfaceWindow::draw() {
     fl_clip_box(0, 0, this->w(), this->h(), x, y, w, h);
     const platform::Rect dirty = platform::Rect::fromBounds(x, y, w, h);
     if (dirty.empty() || muted_) return;
-    X11Canvas canvas(fonts_, ellipses_, stamps_, {this->w(), this->h()});
+    const Window window = fl_window;
+    fl_window = backBuffer_;
     const std::shared_ptr<LoopState> loop = loop_;  // the paint may delete this window
-    notify([&] { events_.paint(canvas, dirty); });
+    {
+        X11Canvas canvas(fonts_, ellipses_, stamps_, {this->w(), this->h()});
+        notify([&] { events_.paint(canvas, dirty); });
+    }
+    fl_window = window;
     if (loop->afterFirstPaint) loop->guarded(std::exchange(loop->afterFirstPaint, nullptr));
 }
 
