@@ -219,6 +219,15 @@ def context_switches(pid):
     return total
 
 
+def bridge_module_mapped(pid):
+    """Whether the accessibility bridge module is in the process's maps."""
+    try:
+        with open("/proc/%d/maps" % pid) as f:
+            return "libshingo-atspi.so" in f.read()
+    except OSError:
+        return False
+
+
 class Usage:
     def __init__(self, pid):
         self.pid = pid
@@ -274,14 +283,22 @@ class Bench:
         os.makedirs(runtime, mode=0o700, exist_ok=True)
         env = {k: v for k, v in environment_without_bus().items() if k != "DISPLAY"}
         env["XDG_RUNTIME_DIR"] = runtime
+        # The launcher keeps both switches in the user's settings (dconf),
+        # which every bus of the user shares: turning ScreenReaderEnabled on
+        # for one bus would also turn IsEnabled (toolkit-accessibility) on
+        # for the other, and for every later run. Each launcher here keeps
+        # its settings in memory, so "off" stays off.
+        env["GSETTINGS_BACKEND"] = "memory"
         out = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1",
                               "--print-pid=1"], env=env, capture_output=True, text=True, check=True)
         address, pid = out.stdout.split()[:2]
         self.buses[name] = {"address": address, "pid": int(pid), "runtime": runtime}
-        subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
-                        "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status",
-                        "string:ScreenReaderEnabled", "variant:boolean:%s" % ("true" if reader else "false")],
-                       env=dict(env, DBUS_SESSION_BUS_ADDRESS=address), capture_output=True, check=True)
+        switches = [("IsEnabled", reader), ("ScreenReaderEnabled", reader)]
+        for switch, on in switches:
+            subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                            "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status",
+                            "string:" + switch, "variant:boolean:%s" % ("true" if on else "false")],
+                           env=dict(env, DBUS_SESSION_BUS_ADDRESS=address), capture_output=True, check=True)
 
     def stop_buses(self):
         # The launcher and the registry end when the session bus goes away.
@@ -321,6 +338,7 @@ class Bench:
                 probe = Probe(self.tools, check, argv(self), self.environment(name))
                 time.sleep(0.5)
                 mem = probe.memory()
+                mem["module"] = bridge_module_mapped(probe.pid)
                 probe.quit()
                 if r > 0:
                     seen[name].append(dict(probe.info, **mem))
@@ -633,8 +651,10 @@ class Report:
                                  "min %s ms; the dynamic loader's work before main" % fmt(min(handlers), 2)))
         self.sections.append(
             "## 1. Start-up\n\nWith a session bus: a bus of the bench's own on which the AT-SPI "
-            "bus launcher runs with its ScreenReaderEnabled switch off, as on a desktop without a "
-            "screen reader, or on, as a screen reader leaves it (then the registry runs too); "
+            "bus launcher runs with its IsEnabled and ScreenReaderEnabled switches off, as on a "
+            "desktop without a screen reader, or on, as a screen reader leaves them (then the "
+            "registry runs too), each launcher with its settings in memory rather than in the "
+            "user's shared dconf database; "
             "the other runs have no bus at all. "
             "From `posix_spawn` to the first poll (every 1 ms, `XGetImage` on the "
             "window) that finds the complete first frame: the three dark lamps at their centres "
@@ -649,9 +669,11 @@ class Report:
         hwm = {k: [s["hwm_kb"] / 1024 for s in v] for k, v in seen.items()}
         rows = []
         for key in ("shingo", "shingo_bus", "shingo_reader", "fltk", "xlib"):
+            mapped_module = sum(1 for s in seen[key] if s.get("module"))
             rows.append([names[key], fmt(median(rss[key]), 2), fmt(median(hwm[key]), 2),
                          fmt(ratio(median(rss[key]), median(rss["fltk"])), 2),
-                         fmt(ratio(median(hwm[key]), median(hwm["fltk"])), 2)])
+                         fmt(ratio(median(hwm[key]), median(hwm["fltk"])), 2),
+                         "%d of %d" % (mapped_module, len(seen[key])) if key.startswith("shingo") else "–"])
         for key in ("shingo", "shingo_bus", "shingo_reader"):
             r_rss = ratio(median(rss[key]), median(rss["fltk"]))
             r_hwm = ratio(median(hwm[key]), median(hwm["fltk"]))
@@ -664,8 +686,9 @@ class Report:
                                  "–" if reader else met(r_rss <= 1.15), ""))
         self.sections.append(
             "## 2. Memory\n\n`VmRSS` and `VmHWM` from `/proc/PID/status`, 0.5 s after the first "
-            "complete frame, in the same runs as section 1. Medians, MiB.\n\n"
-            + self.table(["Program", "VmRSS", "VmHWM", "VmRSS ÷ FLTK", "VmHWM ÷ FLTK"], rows))
+            "complete frame, in the same runs as section 1; \"bridge loaded\" counts the runs whose "
+            "`/proc/PID/maps` held `libshingo-atspi.so` at that moment. Medians, MiB.\n\n"
+            + self.table(["Program", "VmRSS", "VmHWM", "VmRSS ÷ FLTK", "VmHWM ÷ FLTK", "bridge loaded"], rows))
 
     def idle(self):
         u = self.r["idle"]
@@ -791,9 +814,11 @@ class Report:
                     "%s %%; %s %%" % (fmt(prog, 2), fmt(serv, 2)),
                     "%s %%; %s %% (bare Xlib)" % (fmt(fprog, 2), fmt(fserv, 2)),
                     "%s×; %s×" % (fmt(ratio(prog, fprog), 2), fmt(ratio(serv, fserv), 2)),
-                    "program < 5 % of a core", met(prog < 5.0),
-                    "extra over the floor: each lamp goes to the server as 209 rectangles "
-                    "where the floor sends one arc (see the findings)"))
+                    "≤ 1.2× the floor, each",
+                    "%s; %s" % (met(ratio(prog, fprog) <= 1.2), met(ratio(serv, fserv) <= 1.2)),
+                    "per step one copy per changed lamp from its pixmap on the server into the "
+                    "back buffer, then one copy of the damaged region to the window, where the "
+                    "floor draws two arcs on the window (see the findings)"))
         self.sections.append(
             "## 5. Cost of automatic stepping\n\nThe real program driven through XTest (Tab ×6 "
             "to the scroll bar, Home → 1 ms, Right ×9 more for 10 ms, a click on `自動：開始` at "

@@ -320,6 +320,7 @@ void SurfaceWindow::draw() {
     // into the back buffer, which is then copied to the window: the same
     // pixels as drawing on the window, without the flicker, and a window
     // that is only exposed is restored from the buffer without painting.
+    if (muted_) return;  // going away: the library may be gone
     const bool fresh = ensureBackBuffer();
     if (fresh || (damage() & ~FL_DAMAGE_EXPOSE) != 0) {
         // A new buffer holds nothing yet: all of it is drawn.
@@ -351,7 +352,7 @@ void SurfaceWindow::paintBackBuffer() {
     int h = 0;
     fl_clip_box(0, 0, this->w(), this->h(), x, y, w, h);
     const platform::Rect dirty = platform::Rect::fromBounds(x, y, w, h);
-    if (dirty.empty() || muted_) return;
+    if (dirty.empty()) return;
     const Window window = fl_window;
     fl_window = backBuffer_;
     const std::shared_ptr<LoopState> loop = loop_;  // the paint may delete this window
