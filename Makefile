@@ -42,11 +42,19 @@ test: build test-unit test-asan test-desktop test-screenreader test-windows test
 test-unit: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
-# The unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer over the X11 build: every
+# unit test again (the headless ones and the X11 backend's own), then the
+# desktop suite's core cases against the sanitized program and its
+# accessibility module on a private X server, so that the X11 canvas, the
+# descriptor watches, GLib's loop and the D-Bus client run under the
+# sanitizers too. Any report from any run of the program fails the step
+# (tests/sanitizers/desktop.sh; the libraries' exit-time leaks and why
+# they are not ours: tests/sanitizers/lsan.supp).
 test-asan: deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSHINGO_SANITIZE=ON -DSHINGO_X11=OFF
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSHINGO_SANITIZE=ON -DSHINGO_X11=ON
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
-	cd $(ASAN_BUILD) && ctest --output-on-failure -j$(JOBS)
+	cd $(ASAN_BUILD) && UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j$(JOBS)
+	timeout --kill-after=30 1800 tests/sanitizers/desktop.sh $(ASAN_BUILD)/shingo
 
 # The desktop suite (tests/desktop/run.py): the program on a private X server
 # (Xvfb) with a real window manager (openbox), driven and read as a user

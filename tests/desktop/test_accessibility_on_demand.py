@@ -30,6 +30,18 @@ def mapped(pid):
         return {os.path.basename(line.split()[-1]) for line in maps if "/" in line}
 
 
+def module_beside_program():
+    return os.path.join(os.path.dirname(os.path.realpath(binary_path())), MODULE)
+
+
+def module_files(pid):
+    """The full paths of the accessibility module in the process's memory
+    map."""
+    with open("/proc/%d/maps" % pid) as maps:
+        return {line.split()[-1] for line in maps
+                if "/" in line and os.path.basename(line.split()[-1]) == MODULE}
+
+
 def bridge_libraries(pid):
     return sorted(name for name in mapped(pid) if name.startswith(BRIDGE_LIBRARIES))
 
@@ -67,6 +79,10 @@ class AccessibilityOnDemand(DesktopCase):
                 app = self.launch_wanting(**env)
                 self.assertTrue(wait_for(lambda: MODULE in mapped(app.pid), 5),
                                 "the module was not loaded; mapped: %s" % bridge_libraries(app.pid))
+                # The one built with the program, from beside it: never an
+                # installed module of another build.
+                self.assertEqual(module_files(app.pid), {module_beside_program()},
+                                 "the module was loaded from elsewhere")
                 application = atspi.find_application(app.pid)
                 self.assertEqual(application.name, "shingo")
                 self.assertSilentAndCloses(app)

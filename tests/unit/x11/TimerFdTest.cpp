@@ -145,6 +145,13 @@ int highestOpenDescriptor() {
 }
 
 TEST_F(X11Timers, NoDescriptorLeftMeansNoTimerUntilOneIsFree) {
+    // A timer while descriptors are free. This also lets the undefined
+    // behaviour checker of a sanitized build meet the timer's types while
+    // it can still check them: it opens a pipe to read an object's type
+    // the first time it sees it, and with no descriptor left it would call
+    // a sound object one of no known type.
+    ASSERT_NE(TimerFd::start(1000, [] {}, loop), nullptr);
+    EXPECT_EQ(loop->liveTimers, 0u);
     LowDescriptorLimit limit(static_cast<rlim_t>(highestOpenDescriptor() + 4));
     ASSERT_TRUE(limit.lowered());
     // Every number under the limit taken.

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The desktop suite's core cases against the program built with
+# AddressSanitizer and UndefinedBehaviorSanitizer, so that the code only a
+# real display runs (the X11 canvas, the descriptor watches, GLib's loop
+# inside FLTK's, the accessibility module and its D-Bus client) runs under
+# the sanitizers too.
+#
+#   tests/sanitizers/desktop.sh PROGRAM [PATTERN...]
+#
+# PATTERNs replace the core cases (run.py's substrings of test names).
+# Every report a sanitizer makes, in any run of the program (also one the
+# suite killed or whose status it did not look at), goes to a file in a
+# folder of this run's own; the run fails if any file is there at the end,
+# even when every test passed. The leaks that the libraries below us leave
+# at exit are suppressed in lsan.supp beside this script, each with its
+# reason.
+set -u
+
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(cd "$here/../.." && pwd)
+program=${1:?usage: desktop.sh PROGRAM [PATTERN...]}
+shift
+case "$program" in /*) ;; *) program=$PWD/$program ;; esac
+# The accessibility module is loaded from beside the program: it must be
+# the sanitized one built with it, never an installed one.
+module=$(dirname "$program")/libshingo-atspi.so
+if ! readelf -d "$module" 2>/dev/null | grep -q 'NEEDED.*libasan'; then
+  echo "sanitizers: no sanitized accessibility module beside $program (build it first)" >&2
+  echo "0 passed, 1 failed"
+  exit 1
+fi
+
+reports=$(mktemp -d "${TMPDIR:-/tmp}/shingo-sanitizers.XXXXXX")
+trap 'rm -rf "$reports"' EXIT
+
+# A fault ends the program at once (the build recovers from none), so the
+# test that met it fails there too; leaks are looked for at each exit.
+export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1:fast_unwind_on_malloc=0:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
+export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1"
+
+# First view, clicks on the lamp buttons, keys, stepping at 1 ms, the
+# accessibility tree and the module on demand over AT-SPI, and the roads
+# out of the program.
+if [ $# -eq 0 ]; then
+  set -- FirstView LampButtons Keyboard test_automatic_stepping_at_one_millisecond \
+    Accessibility Closing
+fi
+/usr/bin/python3 "$top/tests/desktop/run.py" --platform x11 --program "$program" "$@"
+status=$?
+
+found=0
+for report in "$reports"/*; do
+  [ -e "$report" ] || continue
+  found=$((found + 1))
+  echo "---- sanitizer report $(basename "$report")" >&2
+  cat "$report" >&2
+done
+if [ "$found" -gt 0 ]; then
+  echo "sanitizers: $found report(s) from the program; the run fails" >&2
+  exit 1
+fi
+exit "$status"
