@@ -34,8 +34,33 @@ def system_menu_close(case, app):
 
 def end_session(case, app):
     # What Windows does at log-off: WM_QUERYENDSESSION, then WM_ENDSESSION.
+    # wineboot's own trace names each window's answer, so a refusal says
+    # which window refused.
+    import subprocess
     from windesk import context
-    context().prefix.run_quiet(["wineboot", "--end-session"], 60)
+    prefix = context().prefix
+    proc = prefix.popen(["wineboot", "--end-session"], {"WINEDEBUG": "-all,+wineboot"},
+                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                        start_new_session=True)
+    try:
+        _, trace = proc.communicate(timeout=60)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.communicate()
+        case.fail("wineboot --end-session took longer than 60 s")
+    case.assertEqual(proc.returncode, 0, "the session's end was refused:\n%s\nprocesses: %s"
+                     % (trace.decode("utf-8", "replace")[-4000:], prefix_processes(prefix)))
+
+
+def prefix_processes(prefix):
+    names = []
+    for pid in prefix.processes():
+        try:
+            with open("/proc/%d/cmdline" % pid, "rb") as f:
+                names.append("%d %s" % (pid, f.read().replace(b"\0", b" ").decode("utf-8", "replace")))
+        except OSError:
+            pass
+    return "; ".join(names)
 
 
 BOTH = ("x11", "windows")

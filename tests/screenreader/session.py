@@ -13,6 +13,7 @@ import re
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -22,17 +23,11 @@ from Xlib.ext import xtest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(TOP, "tests", "desktop"))
+
+from harness import wait_for  # noqa: E402
 OPENBOX_RC = os.path.join(TOP, "tests", "desktop", "openbox-rc.xml")
 PYTHON = "/usr/bin/python3"  # Debian's, which has Orca's modules and python3-xlib
-
-
-def wait_for(probe, timeout, interval=0.02):
-    deadline = time.monotonic() + timeout
-    while True:
-        answer = probe()
-        if answer or time.monotonic() >= deadline:
-            return answer
-        time.sleep(interval)
 
 
 # ---------------------------------------------------------------- Desktop

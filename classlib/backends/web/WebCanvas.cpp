@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/backends/common/DottedOutline.h"
 #include "classlib/backends/common/EllipseSpans.h"
 
 // ---- The 2D context of window `id`, scaled to device pixels, clipped.
@@ -39,18 +40,13 @@ EM_JS(void, shingo_web_fill_rect, (int id, int left, int top, int width, int hei
     ctx.fillStyle = '#' + rgb.toString(16).padStart(6, '0');
     ctx.fillRect(left, top, width, height);
 });
-// Every other pixel of a rectangle's outline, clockwise from its top-left.
-EM_JS(void, shingo_web_dotted_rect, (int id, int left, int top, int right, int bottom, int rgb), {
+// The focus frame's dots, as (x, y) pairs worked out by the walk every
+// backend shares.
+EM_JS(void, shingo_web_dots, (int id, const int* xy, int count, int rgb), {
     const ctx = Module.shingoWindows.get(id).ctx;
     ctx.fillStyle = '#' + rgb.toString(16).padStart(6, '0');
-    let n = 0;
-    const dot = (x, y) => { if ((n++ & 1) === 0) ctx.fillRect(x, y, 1, 1); };
-    const r = right - 1, b = bottom - 1;
-    for (let x = left; x < r; ++x) dot(x, top);
-    for (let y = top; y < b; ++y) dot(r, y);
-    for (let x = r; x > left; --x) dot(x, b);
-    for (let y = b; y > top; --y) dot(left, y);
-    if (r === left && b === top) dot(left, top);
+    const base = xy >> 2;
+    for (let i = 0; i < count; ++i) ctx.fillRect(HEAP32[base + 2 * i], HEAP32[base + 2 * i + 1], 1, 1);
 });
 // A one-pixel line without its end point, pixel by pixel (Bresenham).
 EM_JS(void, shingo_web_line, (int id, int x0, int y0, int x1, int y1, int rgb), {
@@ -110,22 +106,7 @@ EM_JS(int, shingo_web_copy_image, (int id, int key, int x, int y, int sx, int sy
     return 1;
 });
 EM_JS(void, shingo_web_make_image, (int id, int key, int width, int height, const std::uint32_t* argb), {
-    const w = Module.shingoWindows.get(id);
-    const canvas = document.createElement('canvas');
-    canvas.width = width;
-    canvas.height = height;
-    const data = new ImageData(width, height);
-    const base = argb >> 2;
-    for (let i = 0; i < width * height; ++i) {
-        const p = HEAPU32[base + i];
-        if ((p >>> 24) === 0) continue;
-        data.data[4 * i] = (p >>> 16) & 255;
-        data.data[4 * i + 1] = (p >>> 8) & 255;
-        data.data[4 * i + 2] = p & 255;
-        data.data[4 * i + 3] = 255;
-    }
-    canvas.getContext('2d').putImageData(data, 0, 0);
-    w.images.set(key, canvas);
+    Module.shingoWindows.get(id).images.set(key, Module.shingoPictureCanvas(argb, width, height, false));
 });
 
 namespace classlib::web {
@@ -177,8 +158,13 @@ void WebCanvas::line(platform::Point from, platform::Point to, platform::Rgb col
 }
 
 void WebCanvas::dottedRect(const platform::Rect& rect, platform::Rgb colour) {
-    if (rect.empty()) return;
-    shingo_web_dotted_rect(windowId_, rect.left, rect.top, rect.right, rect.bottom, packed(colour));
+    std::vector<int> xy;
+    for (const platform::Point dot : backends::dottedOutline(rect)) {
+        xy.push_back(dot.x);
+        xy.push_back(dot.y);
+    }
+    if (xy.empty()) return;
+    shingo_web_dots(windowId_, xy.data(), static_cast<int>(xy.size() / 2), packed(colour));
 }
 
 void WebCanvas::text(platform::Point origin, const platform::FontSpec& font, std::string_view utf8,

@@ -75,19 +75,7 @@ EM_JS(void, shingo_web_mark_first_frame, (), { performance.mark('shingo-first-fr
 EM_JS(int, shingo_web_page_has_focus, (), { return document.hasFocus() ? 1 : 0; });
 EM_JS(void, shingo_web_set_title, (const char* utf8), { document.title = UTF8ToString(utf8); });
 EM_JS(void, shingo_web_set_favicon, (int width, int height, const std::uint32_t* argb), {
-    const canvas = document.createElement('canvas');
-    canvas.width = width;
-    canvas.height = height;
-    const data = new ImageData(width, height);
-    const base = argb >> 2;
-    for (let i = 0; i < width * height; ++i) {
-        const p = HEAPU32[base + i];
-        data.data[4 * i] = (p >>> 16) & 255;
-        data.data[4 * i + 1] = (p >>> 8) & 255;
-        data.data[4 * i + 2] = p & 255;
-        data.data[4 * i + 3] = p >>> 24;
-    }
-    canvas.getContext('2d').putImageData(data, 0, 0);
+    const canvas = Module.shingoPictureCanvas(argb, width, height, true);
     let link = document.querySelector('link[rel="icon"]');
     if (!link) {
         link = document.createElement('link');

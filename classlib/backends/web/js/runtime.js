@@ -182,3 +182,26 @@ Module.shingoMeasure = (function () {
     return context.measureText(text);
   };
 })();
+
+// ---- Pictures: the library's 0xAARRGGBB pixels (in the program's memory at
+// byte address `argb`) into a canvas of their own. With `keepAlpha` the
+// alpha is kept as it is (the favicon); without it a pixel is either clear
+// (alpha 0) or opaque, as the desktop backends draw a picture.
+Module.shingoPictureCanvas = (argb, width, height, keepAlpha) => {
+  const canvas = document.createElement('canvas');
+  canvas.width = width;
+  canvas.height = height;
+  const data = new ImageData(width, height);
+  const base = argb >> 2;
+  for (let i = 0; i < width * height; ++i) {
+    const p = HEAPU32[base + i];
+    const alpha = p >>> 24;
+    if (alpha === 0) continue;
+    data.data[4 * i] = (p >>> 16) & 255;
+    data.data[4 * i + 1] = (p >>> 8) & 255;
+    data.data[4 * i + 2] = p & 255;
+    data.data[4 * i + 3] = keepAlpha ? alpha : 255;
+  }
+  canvas.getContext('2d').putImageData(data, 0, 0);
+  return canvas;
+};
