@@ -34,7 +34,7 @@ sys.path.insert(0, os.path.join(TOP, "tests", "screenreader"))
 from session import Desktop, Orca, PYTHON, wait_for  # noqa: E402
 
 REFERENCE = os.path.join(TOP, "tests", "screenreader", "gtk_reference.py")
-SETTLE = 0.15      # between presses, so that Orca has finished with the last key
+SETTLE = 0.6       # between presses, so that Orca has finished with the last key
 POLL_LIMIT = 2.0   # a press that shows nothing by then is counted as lost
 
 
@@ -108,36 +108,41 @@ def release(desktop, codes):
 
 
 def measure(desktop, window, presses):
-    """Milliseconds from each key press to the focus frames' region
-    showing the new focus; None for a press that showed nothing."""
+    """Milliseconds from each key press to the first change of the focus
+    frames' region; None for a press that changed nothing, or that did not
+    end with the focus on the other button."""
     # Calibrate: the region that one Tab changes, and how it looks with the
-    # focus on the first button and on the second.
+    # focus on either button once everything has settled (a toolkit may
+    # animate the change).
     time.sleep(0.5)
     first = window.pixels()
     _, let_go = press(desktop, "Tab")
     let_go()
-    time.sleep(0.5)
-    second = window.pixels()
-    box = window.changed_box(first, second)
+    time.sleep(0.8)
+    box = window.changed_box(first, window.pixels())
     if box is None:
         raise RuntimeError("Tab changed nothing in the window")
-    looks = {"S-Tab": window.pixels(box)}
+    looks = {"Tab": window.pixels(box)}
     _, let_go = press(desktop, "S-Tab")
     let_go()
-    time.sleep(0.5)
-    looks["Tab"] = window.pixels(box)
+    time.sleep(0.8)
+    looks["S-Tab"] = window.pixels(box)
     if looks["Tab"] == looks["S-Tab"]:
         raise RuntimeError("the focus did not come back with Shift+Tab")
     times = []
     for i in range(presses):
         key = "Tab" if i % 2 == 0 else "S-Tab"
+        before = window.pixels(box)
         started, let_go = press(desktop, key)
         shown = None
         while time.perf_counter() - started < POLL_LIMIT:
-            if window.pixels(box) == looks[key]:
+            if window.pixels(box) != before:
                 shown = (time.perf_counter() - started) * 1000.0
                 break
         let_go()
+        # The press counts only if the focus really went to the other button.
+        if shown is not None and not wait_for(lambda: window.pixels(box) == looks[key], 2.0, 0.01):
+            shown = None
         times.append(shown)
         time.sleep(SETTLE)
     return times
@@ -213,7 +218,7 @@ def main():
                       "- Date: %s\n- Machine: %d cores; load average %.2f %.2f %.2f at the start\n"
                       "- Command: `bench/screenreader/key_latency.py build-bench/shingo --presses %d`\n\n"
                       "From an XTest key press (Tab and Shift+Tab in turn, %d ms apart) to the window "
-                      "showing the focus on the other button, polled from the X server. With Orca "
+                      "first changing the focus frames' region (polled from the X server); a press counts only if the focus then settles on the other button. With Orca "
                       "running, the program offers each key to the screen reader through the "
                       "accessibility registry and waits for its answer before acting on it, as GTK "
                       "programs do; without a screen reader the accessibility module is not even "
