@@ -22,7 +22,7 @@ WINE_PREFIX_RUN = /usr/bin/python3 tests/windows/wineprefix.py
 
 .PHONY: soak deps build run test test-unit test-asan test-desktop test-screenreader test-package deb bench windows clean \
         windows-test-build test-windows test-windows-unit windows-installer test-windows-installer \
-        bench-windows test-windows-pe test-windows-desktop screenshot-windows \
+        bench-windows bench-screenreader test-windows-pe test-windows-desktop screenshot-windows \
         web-deps web web-test-build web-serve test-web screenshot-web bench-web
 
 deps:
@@ -130,6 +130,7 @@ bench:
 	/usr/bin/python3 bench/run.py --build build-bench --started $$started
 	$(MAKE) bench-windows
 	$(MAKE) bench-web
+	$(MAKE) bench-screenreader
 
 # The Windows timer at 1, 2, 5 and 10 ms under Wine, beside a bare loop on a
 # high-resolution waitable timer and the ordinary SetTimer, in the same run;
@@ -197,6 +198,12 @@ web-serve: web
 # The browser suite: Debian's chromium, headless, driven by playwright-core.
 test-web: web web-test-build
 	timeout --kill-after=30 900 node tests/web/run.js --site $(WEB_SITE) --hooks-site $(WEB_TEST_TREE)/site
+
+# What a screen reader adds to a key press: Orca running and not, beside a
+# GTK 3 window; written to docs/benchmarks-screenreader.md.
+bench-screenreader: build
+	timeout --kill-after=30 1200 /usr/bin/python3 bench/screenreader/key_latency.py $(BUILD)/shingo \
+	  --out docs/benchmarks-screenreader.md
 
 # The browser build's sizes, first frame and timer beside their floors from
 # the same run; written to docs/benchmarks-web.md.

@@ -216,7 +216,7 @@ def main():
             out.write("# Benchmarks: a key press with a screen reader\n\n"
                       "Written by `make bench-screenreader`; do not edit by hand.\n\n"
                       "- Date: %s\n- Machine: %d cores; load average %.2f %.2f %.2f at the start\n"
-                      "- Command: `bench/screenreader/key_latency.py build-bench/shingo --presses %d`\n\n"
+                      "- Command: `make bench-screenreader` (%s)\n\n"
                       "From an XTest key press (Tab and Shift+Tab in turn, %d ms apart) to the window "
                       "first changing the focus frames' region (polled from the X server); a press counts only if the focus then settles on the other button. With Orca "
                       "running, the program offers each key to the screen reader through the "
@@ -224,7 +224,7 @@ def main():
                       "programs do; without a screen reader the accessibility module is not even "
                       "loaded and nothing is offered. The GTK 3 window is the floor: it pays the same "
                       "round trip through its own bridge. Medians over the presses of each block.\n\n"
-                      "%s\n" % (stamp, os.cpu_count(), load[0], load[1], load[2], args.presses,
+                      "%s\n" % (stamp, os.cpu_count(), load[0], load[1], load[2], " ".join(sys.argv[1:]),
                                 int(SETTLE * 1000), table))
 
 
