@@ -692,15 +692,26 @@ class App:
     # -- pixels
 
     def grab(self, rect=None):
-        """The client area (or a client rectangle of it) as on screen."""
+        """The client area (or a client rectangle of it) as on screen. A
+        client area that reaches past the screen's right or bottom edge (a
+        window laid out for a high resolution on the test screen) is read
+        as far as the screen shows it, from the same top-left corner."""
         ox, oy = self.origin()
         if rect is None:
-            w, h = self.client_size()
-            rect = Rect(0, 0, w, h)
+            rect = self.on_screen(Rect(0, 0, *self.client_size()))
         try:
             return self.x.grab(ox + rect.left, oy + rect.top, rect.width, rect.height)
         except xerror.XError as error:
             raise self._gone(error) from None
+
+    def on_screen(self, rect):
+        """`rect` (client coordinates) cut at the screen's right and bottom
+        edges: the part of it that can be read back."""
+        ox, oy = self.origin()
+        screen = self.x.screen
+        return Rect(rect.left, rect.top,
+                    max(1, min(rect.width, screen.width_in_pixels - ox - rect.left)),
+                    max(1, min(rect.height, screen.height_in_pixels - oy - rect.top)))
 
     def pixel(self, x, y):
         return self.grab(Rect(x, y, 1, 1)).pixel(0, 0)
