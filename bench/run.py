@@ -713,8 +713,10 @@ class Report:
                                  "%d; %d" % (ours["switches"], ours_calls),
                                  "%d; %d (FLTK)" % (u["fltk"]["switches"], fltk_calls),
                                  "–", "none", met(ours["switches"] == 0 and ours_calls == 0),
-                                 "the loop blocks in select() with no timeout" if ours["switches"] == 0
-                                 else "see section 3"))
+                                 "see section 3" if ours["switches"] != 0
+                                 else "the loop blocks in select() with no timeout" if ours_calls == 0
+                                 else "no timer runs; the calls are the loop reading what came "
+                                      "in on the bus (see section 3)"))
         self.sections.append(
             "## 3. Idle\n\nThe programs side by side on the screen, automatic stepping off, "
             "measured from 1 s after their first frames. CPU from `utime+stime` "
