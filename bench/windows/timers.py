@@ -14,6 +14,14 @@ prefix (all started and ended here):
   ellipses  the same loop with a window, drawing three GDI ellipses per tick,
             so that painting cost and timer cost are told apart
   settimer  the platform's ordinary message timer (SetTimer)
+At 1 ms the program runs twice more in every round, with a screen reader's
+client (bench/ListeningClient, the tests' a11yclient) started first and
+hooked to every WinEvent out of context, as NVDA is:
+  tallied   the client counts the program's events and asks nothing
+  read      the client asks the program for each event's object, role, name
+            and description, as a reader does before it speaks
+The events each client received are counted, and the count is printed beside
+the figures: a listener that heard nothing would measure nothing.
 The figures (steps per second, median and p99 deviation of the intervals
 from the period) are printed beside each other and written to
 docs/benchmarks-windows.md. Nothing passes or fails on an absolute time:
@@ -57,7 +65,14 @@ PATHS = [
     ("waitable", "floor: bare loop, high-resolution waitable timer"),
     ("ellipses", "floor: the same loop drawing three GDI ellipses per tick"),
     ("settimer", "floor: SetTimer"),
+    ("tallied", "shingo, a client counting its WinEvents"),
+    ("read", "shingo, a client reading each WinEvent's object"),
 ]
+
+# The paths with a listening client, by the client's command; they are
+# measured at 1 ms, where the events come fastest.
+LISTENED = {"tallied": "tally", "read": "listen"}
+LISTENED_PERIODS = (1,)
 
 
 def plan(quick, periods=(1, 2, 5, 10)):
@@ -68,14 +83,51 @@ def plan(quick, periods=(1, 2, 5, 10)):
 
 def command(build, path, period, ticks):
     bench = os.path.join(build, "bench")
-    if path == "program":
+    if path == "program" or path in LISTENED:
         return [os.path.join(bench, "TimerPrecision.exe"), str(period), str(ticks)]
     return [os.path.join(bench, "TimerFloors.exe"), path, str(period), str(ticks)]
 
 
+def client_path(build):
+    return os.path.join(build, "bench", "ListeningClient.exe")
+
+
+def built(build, path):
+    return os.path.isfile(command(build, path, 1, 1)[0]) and (
+        path not in LISTENED or os.path.isfile(client_path(build)))
+
+
+class Listener:
+    """The client, started and hooked before the program starts; at the
+    end, the number of events it received."""
+
+    def __init__(self, build, prefix, client_command):
+        # It stops by itself when the program's window goes; the limit is
+        # for a program that never showed one.
+        self.proc = subprocess.Popen(
+            [wineprefix.WINE, client_path(build), client_command, "120"], env=prefix.env(),
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        first = self.proc.stdout.readline().decode("utf-8", "replace").strip()
+        if first != "ready":
+            self.proc.kill()
+            raise RuntimeError("the listening client did not start: %r" % first)
+
+    def events(self):
+        try:
+            out, _ = self.proc.communicate(timeout=150)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            raise RuntimeError("the listening client did not stop with the program")
+        lines = out.decode("utf-8", "replace").splitlines()
+        counts = [int(l.split()[1]) for l in lines if l.startswith("events ")]
+        if self.proc.returncode != 0 or not counts:
+            raise RuntimeError("the listening client ended with %d: %s"
+                               % (self.proc.returncode, lines[-5:]))
+        return counts[-1]
+
+
 def measure(build, quick, stats, periods):
-    available = [(p, label) for p, label in PATHS
-                 if os.path.isfile(command(build, p, 1, 1)[0])]
+    available = [(p, label) for p, label in PATHS if built(build, p)]
     missing = [label for p, label in PATHS if (p, label) not in available]
     if missing:
         print("timers: not built, so not measured: %s" % ", ".join(missing), file=sys.stderr)
@@ -86,15 +138,21 @@ def measure(build, quick, stats, periods):
             entry = results.setdefault(period, {"rounds": rounds, "ticks": ticks})
             for round_number in range(rounds):
                 for path, _ in available:
+                    if path in LISTENED and period not in LISTENED_PERIODS:
+                        continue
+                    listener = (Listener(build, prefix, LISTENED[path])
+                                if path in LISTENED else None)
                     done = subprocess.run(
                         [wineprefix.WINE] + command(build, path, period, ticks),
                         env=prefix.env(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                         stderr=subprocess.PIPE, text=True, timeout=120)
+                    heard = listener.events() if listener is not None else None
                     if done.returncode != 0:
                         raise RuntimeError("%s at %d ms ended with status %d: %s"
                                            % (path, period, done.returncode, done.stderr))
-                    entry.setdefault(path, []).append(
-                        stats.Bench.tick_stats(period, *stats.Bench.parse_ticks(done.stdout)))
+                    figures = stats.Bench.tick_stats(period, *stats.Bench.parse_ticks(done.stdout))
+                    figures["events"] = heard
+                    entry.setdefault(path, []).append(figures)
             print("timers: %d ms done" % period, file=sys.stderr, flush=True)
     return results, available
 
@@ -107,6 +165,8 @@ def report(results, available, stats):
         entry = results[period]
         ideal = 1000.0 / period
         for path, label in available:
+            if path not in entry:
+                continue
             runs = entry[path]
             rate = median([r["rate"] for r in runs])
             deviations = [d for r in runs for d in r["deviations"]]
@@ -115,7 +175,9 @@ def report(results, available, stats):
                 period, label, entry["rounds"], entry["ticks"], fmt(rate, 1),
                 fmt(100 * rate / ideal, 1), fmt(median(deviations), 3), fmt(p99, 3),
                 fmt(median([r["first_ms"] for r in runs]), 2)))
-            summary[(period, path)] = (rate, p99, median([r["first_ms"] for r in runs]))
+            heard = [r["events"] for r in runs if r["events"] is not None]
+            summary[(period, path)] = (rate, p99, median([r["first_ms"] for r in runs]),
+                                       median(heard) if heard else None)
     table = ("| Period | Path | rounds×ticks | steps/s | % of ideal | median dev (ms) | "
              "p99 dev (ms) | first tick (ms) |\n|---|---|---|---|---|---|---|---|\n"
              + "\n".join(rows))
@@ -141,6 +203,15 @@ def main(argv):
         "%s %s steps/s, p99 %s ms" % (path, stats.fmt(summary[(1, path)][0], 1),
                                       stats.fmt(summary[(1, path)][1], 3))
         for path, _ in available if (1, path) in summary)]
+    for path in LISTENED:
+        if (1, path) in summary and (1, "program") in summary:
+            rate, _, _, heard = summary[(1, path)]
+            ticks = results[1]["ticks"]
+            lines[0] += (".\n\nAt 1 ms with %s: %s steps/s, %s× the program's without a client; "
+                         "the client received %s WinEvents per round of %d steps (median)"
+                         % (dict(PATHS)[path].split(", ", 1)[1], stats.fmt(rate, 1),
+                            stats.fmt(rate / summary[(1, "program")][0], 2), stats.fmt(heard, 0),
+                            ticks))
     if (1, "program") in summary and (1, "waitable") in summary:
         ours, floor = summary[(1, "program")], summary[(1, "waitable")]
         lines[0] += (".\n\nAt 1 ms the program gives %s× the bare loop's steps/s (goal ≥ 0.95×), "
@@ -157,8 +228,12 @@ def main(argv):
         "Rounds alternate between the paths; each round is a fresh process ticking for about "
         "a second. Rate: median over rounds of (N−1) ÷ (last − first tick). Deviation: "
         "|interval − period| over all intervals of all rounds. First tick: from just before "
-        "the timer is started to the first tick, median over rounds. Wine is not Windows, "
-        "and the machine is shared: compare the paths with each other, not with the ideal.\n\n"
+        "the timer is started to the first tick, median over rounds. At 1 ms the program "
+        "also runs with a screen reader's client (a separate process, hooked to every "
+        "WinEvent out of context before the program starts): one that only counts the "
+        "events, and one that reads each event's object back from the program. Wine is not "
+        "Windows, and the machine is shared: compare the paths with each other, not with "
+        "the ideal.\n\n"
         "%s\n\n%s\n" % (
             datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC"),
             took // 60, took % 60, wine_version(), os.cpu_count(), load_before, load_average(),

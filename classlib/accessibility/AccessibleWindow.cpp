@@ -14,7 +14,8 @@ using platform::AccessibleState;
 
 constexpr AccessibleState kStates[] = {AccessibleState::Focusable, AccessibleState::Focused,
                                        AccessibleState::Enabled,   AccessibleState::Visible,
-                                       AccessibleState::Showing,   AccessibleState::Active};
+                                       AccessibleState::Showing,   AccessibleState::Active,
+                                       AccessibleState::Pressed};
 
 // The events that take a node from `before` to `now`. A focus that arrives
 // is held back in `gained`, to be told after every other change, so that a

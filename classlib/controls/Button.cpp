@@ -39,7 +39,9 @@ TButton::TButton(TComponent* owner) : TWinControl(owner) { SetBounds(0, 0, 75, 2
 void TButton::SetInteraction(const Interaction& next) {
     const bool wasPressed = Pressed();
     state_ = next;
-    if (Pressed() != wasPressed) Invalidate();
+    if (Pressed() == wasPressed) return;
+    Invalidate();
+    AccessibleChanged();
 }
 
 void TButton::MouseDown(Point where, platform::MouseButton button) {
@@ -89,7 +91,7 @@ bool TButton::DialogChar(char32_t key) {
 }
 
 void TButton::FocusChanged(bool focused) {
-    if (!focused) state_.spaceHeld = false;
+    if (!focused) SetInteraction({state_.mouseHeld, state_.pointerInside, false});
     TWinControl::FocusChanged(focused);
 }
 
@@ -140,6 +142,12 @@ std::vector<platform::AccessibleAction> TButton::AccessibleActions() const {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
     return {{"click", key}};
+}
+
+platform::AccessibleStates TButton::AccessibilityStates() const {
+    platform::AccessibleStates states = TWinControl::AccessibilityStates();
+    states.pressed = Pressed();
+    return states;
 }
 
 bool TButton::DoAccessibleAction(std::size_t index) {

@@ -40,6 +40,8 @@ public:
     [[nodiscard]] std::string AccessibleCaption() const override;
     [[nodiscard]] std::vector<platform::AccessibleAction> AccessibleActions() const override;
     bool DoAccessibleAction(std::size_t index) override;
+    // Pressed while held down, as the face is drawn.
+    [[nodiscard]] platform::AccessibleStates AccessibilityStates() const override;
 
 protected:
     // Draws what sits on the face (the caption), shifted when pressed.

@@ -30,7 +30,7 @@ enum class AccessibleRole {
     Image,       // a picture whose meaning is in its description (a lamp)
 };
 
-enum class AccessibleState { Focusable, Focused, Enabled, Visible, Showing, Active };
+enum class AccessibleState { Focusable, Focused, Enabled, Visible, Showing, Active, Pressed };
 
 struct AccessibleStates {
     bool focusable = false;  // can take the keyboard focus
@@ -39,6 +39,7 @@ struct AccessibleStates {
     bool visible = false;    // is meant to be seen
     bool showing = false;    // is on a window that is shown
     bool active = false;     // a window: the active window
+    bool pressed = false;    // a button: held down (mouse or Space)
     [[nodiscard]] bool has(AccessibleState state) const;
     friend bool operator==(const AccessibleStates&, const AccessibleStates&) = default;
 };
@@ -148,6 +149,7 @@ inline bool AccessibleStates::has(AccessibleState state) const {
         case AccessibleState::Visible: return visible;
         case AccessibleState::Showing: return showing;
         case AccessibleState::Active: return active;
+        case AccessibleState::Pressed: return pressed;
     }
     return false;
 }

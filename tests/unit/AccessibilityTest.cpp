@@ -3,6 +3,7 @@
 // and the events, read through the headless backend's publisher.
 
 #include <cmath>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -57,6 +58,7 @@ protected:
             case AccessibleState::Visible: return "visible";
             case AccessibleState::Showing: return "showing";
             case AccessibleState::Active: return "active";
+            case AccessibleState::Pressed: return "pressed";
         }
         return "?";
     }
@@ -248,6 +250,65 @@ TEST_F(AccessibleSignal, LampsTellLitAndDarkInStepOrderAndNeverTheMomentsInside)
     events().clear();
     clickOn(*form->BtnRed);
     EXPECT_TRUE(told(Kind::DescriptionChanged).empty());
+}
+
+// A button is pressed while it is held down and drawn sunken: by the mouse
+// while the pointer is on it, by Space while it has the focus. Each row is a
+// user's moves on 青 (which has the focus), with whether the button is
+// pressed after each; time passes on the virtual clock while it is held.
+struct HoldStep {
+    const char* what;
+    std::function<void(HeadlessBackend&, Point centre)> move;
+    bool pressed;
+};
+
+struct HoldCase {
+    const char* name;
+    std::vector<HoldStep> steps;
+    std::vector<std::string> told;  // the pressed state changes heard
+};
+
+TEST_F(AccessibleSignal, ButtonIsPressedWhileHeldAndSaysSoWhenThatChanges) {
+    const Point away{2, 2};
+    const std::vector<HoldCase> cases = {
+        {"mouse",
+         {{"down", [](HeadlessBackend& b, Point c) { b.mouseDown(c); }, true},
+          {"held", [](HeadlessBackend& b, Point) { b.advance(500); }, true},
+          {"up", [](HeadlessBackend& b, Point c) { b.mouseUp(c); }, false}},
+         {"青 +pressed", "青 -pressed"}},
+        {"mouse dragged off and back",
+         {{"down", [](HeadlessBackend& b, Point c) { b.mouseDown(c); }, true},
+          {"off", [away](HeadlessBackend& b, Point) { b.mouseMove(away); }, false},
+          {"back", [](HeadlessBackend& b, Point c) { b.mouseMove(c); }, true},
+          {"up", [](HeadlessBackend& b, Point c) { b.mouseUp(c); }, false}},
+         {"青 +pressed", "青 -pressed", "青 +pressed", "青 -pressed"}},
+        {"space",
+         {{"down", [](HeadlessBackend& b, Point) { b.keyDown(Key::Space); }, true},
+          {"held", [](HeadlessBackend& b, Point) { b.advance(500); }, true},
+          {"up", [](HeadlessBackend& b, Point) { b.keyUp(Key::Space); }, false}},
+         {"青 +pressed", "青 -pressed"}},
+    };
+    AccessibleNode& button = node(*form->BtnBlue);
+    for (const HoldCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        events().clear();
+        EXPECT_FALSE(button.states().pressed);
+        for (const HoldStep& step : c.steps) {
+            step.move(backend, CentreOf(*form->BtnBlue));
+            EXPECT_EQ(button.states().pressed, step.pressed) << step.what;
+        }
+        std::vector<std::string> pressed;
+        for (const std::string& line : told(Kind::StateChanged)) {
+            if (line.ends_with("pressed")) pressed.push_back(line);
+        }
+        EXPECT_EQ(pressed, c.told);
+        // Released on the button, it was clicked.
+        EXPECT_EQ(lamps(), kBlueLit);
+        clickOn(*form->BtnReset);
+        form->BtnBlue->SetFocus();
+    }
+    // Nothing else is ever pressed.
+    for (AccessibleNode* child : root().children()) EXPECT_FALSE(child->states().pressed) << child->name();
 }
 
 // Extents are where the control is drawn, in client pixels, scaled with the

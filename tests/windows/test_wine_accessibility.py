@@ -9,7 +9,7 @@ import threading
 import time
 
 from harness import BLACK, LAMPS, READOUT_AREA, wait_for
-from windesk import BUTTON_FACE, WineCase, wine_exe
+from windesk import BUTTON_FACE, WineCase, input_focus_in, wine_exe
 
 # Every object below the window's client object, in the window's order:
 # role, name, description, value, states, shortcut, default action. The same
@@ -229,3 +229,76 @@ class Accessibility(WineCase):
         for field in after:
             what, code = field.split(" ")
             self.assertGreaterEqual(int(code, 16), 0x80000000, "%s after exit: %s" % (what, lines))
+
+    def states_of(self, role, name):
+        return self.node(role, name).states.split("+")
+
+    def test_button_is_pressed_while_the_mouse_holds_it_and_says_so(self):
+        app = self.launch()
+        proc, lines, _ = self.start_client("watch", "60")
+        self.assertTrue(wait_for(lambda: "ready" in lines, 20), "the client never listened: %s" % lines)
+
+        def told():
+            # State changes of the 青 button, as the listener read them.
+            return [l for l in lines if l.startswith("state\t") and l.split("\t")[2:4] == ["push button", "青"]]
+        self.assertNotIn("pressed", self.states_of("push button", "青"))
+        before = len(told())
+        ox, oy = app.origin()
+        cx, cy = app.control_rect("青").centre
+        self.x.move(ox + cx, oy + cy)
+        self.x.press()
+        try:
+            held = wait_for(lambda: "pressed" in self.states_of("push button", "青"), 10)
+            # Still pressed a moment later: it lasts as long as the hold.
+            time.sleep(0.3)
+            still = "pressed" in self.states_of("push button", "青")
+            told_held = wait_for(lambda: len(told()) > before, 20)
+            self.assertEqual(app.signal(), "none", "the click ran before the button was let go")
+        finally:
+            self.x.release()
+        self.assertTrue(held, "the held button is not pressed: %s" % self.node("push button", "青"))
+        self.assertTrue(still, "the held button stopped being pressed")
+        self.assertTrue(told_held, "no state change was sent for the press: %s" % lines)
+        self.assertTrue(wait_for(lambda: "pressed" not in self.states_of("push button", "青"), 10),
+                        "the button is still pressed after the release")
+        self.assertEqual(self.states_of("push button", "青"), ["focusable", "focused"])
+        self.assertSignal(app, "blue", what="the release on 青")
+        self.assertTrue(wait_for(lambda: len(told()) >= before + 2, 20),
+                        "no state change was sent for the release: %s" % lines)
+        proc.kill()
+
+    def test_client_is_answered_while_the_error_box_is_open(self):
+        program = self.need("the test-hooks build", self.ctx.hooks_program)
+        app = self.launch(program=program, extra_env={"SHINGO_REFUSE_TIMERS": "1"})
+        earlier = {w.id for w in app.windows()}
+        app.click_control("自動：開始")
+        box = wait_for(lambda: app.proc.poll() is not None or next(
+            (w for w in app.windows() if w.id not in earlier), None), 10)
+        self.assertIsNone(app.proc.poll(), "the program ended instead of reporting the refused timer")
+        self.assertIsNotNone(box, "no error box after a refused timer")
+        self.assertTrue(wait_for(lambda: self.x.viewable(box), 5), "the error box is not shown")
+
+        # The window's tree, read while the box's own loop runs: every
+        # control by role and name, the readout showing what 自動：開始
+        # wrote before the timer was refused.
+        _, children = self.tree()
+        expected = [(role, "1000" if name == "Label3" else name) for role, name, *_ in TREE]
+        self.assertEqual([(n.role, n.name) for n in children], expected,
+                         "\n".join(repr(n) for n in children))
+        self.assertEqual(self.node("graphic", "青").description, "消灯")
+        self.assertEqual(self.node("scroll bar", "ただ今の速さ(msec)").value, "1000")
+        self.assertTrue(self.x.viewable(box), "reading the tree closed the error box")
+
+        self.assertTrue(wait_for(lambda: input_focus_in(self.x, box), 5),
+                        "the error box does not have the keyboard focus")
+        app.keys("Return")
+        self.assertTrue(wait_for(lambda: not self.x.exists(box) or not self.x.viewable(box), 5),
+                        "Enter did not close the error box")
+        self.assertTrue(wait_for(app.has_input_focus, 5), "the main window did not get the focus back")
+        # The program goes on, for the user and for the client.
+        app.click_control("赤")
+        self.assertSignal(app, "red", what="a click after the error box was closed")
+        self.assertEqual(self.node("graphic", "赤").description, "点灯")
+        status, lines = self.client("do", "push button:閉じる(C)")
+        self.assertEqual(status, 0, lines)
+        self.assertExitsCleanly(app, timeout=10, what="accDoDefaultAction on 閉じる(C) after the error box")

@@ -13,7 +13,10 @@
 //   a11yclient listen SECONDS       as watch, for every process from now on,
 //                                   without waiting for the window (for the
 //                                   benchmark: a screen reader already
-//                                   running when the program starts)
+//                                   running when the program starts); ends
+//                                   when the window it first heard from goes
+//   a11yclient tally SECONDS        as listen, counting the events without
+//                                   asking the objects anything
 //   a11yclient hold ROLE:NAME       keeps the object; after a line on
 //                                   standard input, asks it again
 //
@@ -153,6 +156,11 @@ HWND FindProgramWindow(DWORD waitMs) {
         if (GetTickCount() - start > waitMs) return nullptr;
         Sleep(50);
     }
+}
+
+bool IsProgramWindow(HWND window) {
+    wchar_t name[32] = {};
+    return GetClassNameW(window, name, 32) > 0 && std::wcscmp(name, L"ShingoForm") == 0;
 }
 
 // The window's client object.
@@ -303,7 +311,10 @@ int Watch(DWORD seconds, bool describe, bool anyProcess) {
     Say(L"ready");
     unsigned long counted = 0;
     const DWORD end = GetTickCount() + seconds * 1000;
-    while (anyProcess || IsWindow(window)) {
+    // Listening to every process, the first window heard from is the one
+    // whose end ends the listening.
+    HWND heard = window;
+    while (heard == nullptr ? anyProcess : IsWindow(heard) != FALSE) {
         const DWORD now = GetTickCount();
         if (static_cast<LONG>(end - now) <= 0) break;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, end - now, QS_ALLINPUT);
@@ -313,6 +324,7 @@ int Watch(DWORD seconds, bool describe, bool anyProcess) {
             const Event e = events.front();
             events.pop_front();
             ++counted;
+            if (heard == nullptr && IsProgramWindow(e.window)) heard = e.window;
             if (!describe) continue;
             IAccessible* object = nullptr;
             VARIANT child;
@@ -362,7 +374,8 @@ int Hold(const std::wstring& selector) {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 2) {
-        std::fwprintf(stderr, L"usage: a11yclient tree | do R:N | set R:N V | watch S | count S | listen S | hold R:N\n");
+        std::fwprintf(stderr, L"usage: a11yclient tree | do R:N | set R:N V | watch S | count S | listen S | "
+                              L"tally S | hold R:N\n");
         return 2;
     }
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
@@ -376,8 +389,8 @@ int wmain(int argc, wchar_t** argv) {
         status = Set(argv[2], argv[3]);
     } else if ((command == L"watch" || command == L"count") && argc == 3) {
         status = Watch(static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10)), command != L"count", false);
-    } else if (command == L"listen" && argc == 3) {
-        status = Watch(static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10)), true, true);
+    } else if ((command == L"listen" || command == L"tally") && argc == 3) {
+        status = Watch(static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10)), command == L"listen", true);
     } else if (command == L"hold" && argc == 3) {
         status = Hold(argv[2]);
     }

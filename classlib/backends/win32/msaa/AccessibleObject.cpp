@@ -67,6 +67,7 @@ LONG StateOf(const AccessibleNode& node) {
     LONG state = 0;
     if (s.focusable) state |= STATE_SYSTEM_FOCUSABLE;
     if (s.focused) state |= STATE_SYSTEM_FOCUSED;
+    if (s.pressed) state |= STATE_SYSTEM_PRESSED;
     if (!s.enabled) state |= STATE_SYSTEM_UNAVAILABLE;
     if (!s.visible) {
         state |= STATE_SYSTEM_INVISIBLE;

@@ -103,6 +103,7 @@ AtkStateSet* RefStateSet(AtkObject* object) {
     add(s.visible, ATK_STATE_VISIBLE);
     add(s.showing, ATK_STATE_SHOWING);
     add(s.active, ATK_STATE_ACTIVE);
+    add(s.pressed, ATK_STATE_PRESSED);
     add(node->role() == AccessibleRole::ScrollBar, ATK_STATE_HORIZONTAL);
     add(node->role() == AccessibleRole::Window, ATK_STATE_RESIZABLE);
     return set;
