@@ -51,7 +51,9 @@ private:
     std::size_t faceIndexFor(Request& request, const std::wstring& text);
     bool covers(const std::wstring& face, const std::wstring& text);
     HFONT font(const std::wstring& face, int pixelHeight);
-    HFONT fontForIndex(Request& request, std::size_t index, int pixelHeight);
+    // The font of the face chosen for `text` in `spec` (for no text, the
+    // face of the captions as a whole), at the spec's height.
+    HFONT fontForText(const platform::FontSpec& spec, const std::wstring& text);
 
     HDC dc_;  // a memory DC, for measuring
     std::map<std::string, Request> requests_;
