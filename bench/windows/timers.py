@@ -113,17 +113,20 @@ class Listener:
             raise RuntimeError("the listening client did not start: %r" % first)
 
     def events(self):
+        """(events received, events whose object the program gave back, or
+        None for a client that asks nothing)."""
         try:
             out, _ = self.proc.communicate(timeout=150)
         except subprocess.TimeoutExpired:
             self.proc.kill()
             raise RuntimeError("the listening client did not stop with the program")
         lines = out.decode("utf-8", "replace").splitlines()
-        counts = [int(l.split()[1]) for l in lines if l.startswith("events ")]
+        counts = [l.split() for l in lines if l.startswith("events ")]
         if self.proc.returncode != 0 or not counts:
             raise RuntimeError("the listening client ended with %d: %s"
                                % (self.proc.returncode, lines[-5:]))
-        return counts[-1]
+        words = counts[-1]
+        return int(words[1]), int(words[3]) if len(words) >= 4 else None
 
 
 def measure(build, quick, stats, periods):
@@ -146,12 +149,13 @@ def measure(build, quick, stats, periods):
                         [wineprefix.WINE] + command(build, path, period, ticks),
                         env=prefix.env(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                         stderr=subprocess.PIPE, text=True, timeout=120)
-                    heard = listener.events() if listener is not None else None
+                    heard, answered = listener.events() if listener is not None else (None, None)
                     if done.returncode != 0:
                         raise RuntimeError("%s at %d ms ended with status %d: %s"
                                            % (path, period, done.returncode, done.stderr))
                     figures = stats.Bench.tick_stats(period, *stats.Bench.parse_ticks(done.stdout))
                     figures["events"] = heard
+                    figures["answered"] = answered
                     entry.setdefault(path, []).append(figures)
             print("timers: %d ms done" % period, file=sys.stderr, flush=True)
     return results, available
@@ -176,8 +180,10 @@ def report(results, available, stats):
                 fmt(100 * rate / ideal, 1), fmt(median(deviations), 3), fmt(p99, 3),
                 fmt(median([r["first_ms"] for r in runs]), 2)))
             heard = [r["events"] for r in runs if r["events"] is not None]
+            answered = [r["answered"] for r in runs if r["answered"] is not None]
             summary[(period, path)] = (rate, p99, median([r["first_ms"] for r in runs]),
-                                       median(heard) if heard else None)
+                                       median(heard) if heard else None,
+                                       median(answered) if answered else None)
     table = ("| Period | Path | rounds×ticks | steps/s | % of ideal | median dev (ms) | "
              "p99 dev (ms) | first tick (ms) |\n|---|---|---|---|---|---|---|---|\n"
              + "\n".join(rows))
@@ -205,13 +211,16 @@ def main(argv):
         for path, _ in available if (1, path) in summary)]
     for path in LISTENED:
         if (1, path) in summary and (1, "program") in summary:
-            rate, _, _, heard = summary[(1, path)]
+            rate, _, _, heard, answered = summary[(1, path)]
             ticks = results[1]["ticks"]
             lines[0] += (".\n\nAt 1 ms with %s: %s steps/s, %s× the program's without a client; "
                          "the client received %s WinEvents per round of %d steps (median)"
                          % (dict(PATHS)[path].split(", ", 1)[1], stats.fmt(rate, 1),
                             stats.fmt(rate / summary[(1, "program")][0], 2), stats.fmt(heard, 0),
                             ticks))
+            if answered is not None:
+                lines[0] += (", and the program gave back the object of %s of them (the rest "
+                             "were read after it had ended)" % stats.fmt(answered, 0))
     if (1, "program") in summary and (1, "waitable") in summary:
         ours, floor = summary[(1, "program")], summary[(1, "waitable")]
         lines[0] += (".\n\nAt 1 ms the program gives %s× the bare loop's steps/s (goal ≥ 0.95×), "

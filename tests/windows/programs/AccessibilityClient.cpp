@@ -310,6 +310,7 @@ int Watch(DWORD seconds, bool describe, bool anyProcess) {
     if (hook == nullptr) return Fail(L"SetWinEventHook", HRESULT_FROM_WIN32(GetLastError()));
     Say(L"ready");
     unsigned long counted = 0;
+    unsigned long answered = 0;  // events whose object the program gave
     const DWORD end = GetTickCount() + seconds * 1000;
     // Listening to every process, the first window heard from is the one
     // whose end ends the listening.
@@ -318,9 +319,15 @@ int Watch(DWORD seconds, bool describe, bool anyProcess) {
         const DWORD now = GetTickCount();
         if (static_cast<LONG>(end - now) <= 0) break;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, end - now, QS_ALLINPUT);
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-        while (!events.empty()) {
+        // One event at a time between messages, so that each is read while
+        // the program still runs, however many come.
+        for (;;) {
+            MSG message;
+            if (events.empty()) {
+                if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) break;
+                DispatchMessageW(&message);
+                continue;
+            }
             const Event e = events.front();
             events.pop_front();
             ++counted;
@@ -335,6 +342,7 @@ int Watch(DWORD seconds, bool describe, bool anyProcess) {
                 Say(KindWord(e.kind) + L"\t" + std::to_wstring(e.child) + L"\terror " + Hex(hr));
                 continue;
             }
+            ++answered;
             // What a reader says of it: role, name, description.
             Say(KindWord(e.kind) + L"\t" + std::to_wstring(e.child) + L"\t" + Role(object, child) + L"\t" +
                 Property(&IAccessible::get_accName, object, child) + L"\t" +
@@ -345,7 +353,7 @@ int Watch(DWORD seconds, bool describe, bool anyProcess) {
     }
     UnhookWinEvent(hook);
     g_events = nullptr;
-    Say(L"events " + std::to_wstring(counted));
+    Say(L"events " + std::to_wstring(counted) + (describe ? L" answered " + std::to_wstring(answered) : L""));
     return 0;
 }
 
