@@ -41,7 +41,7 @@ AtkStateType AtkState(platform::AccessibleState state) {
         case platform::AccessibleState::Visible: return ATK_STATE_VISIBLE;
         case platform::AccessibleState::Showing: return ATK_STATE_SHOWING;
         case platform::AccessibleState::Active: return ATK_STATE_ACTIVE;
-        case platform::AccessibleState::Pressed: return ATK_STATE_PRESSED;
+        case platform::AccessibleState::Pressed: return ATK_STATE_ARMED;  // as GTK (AtkNodeObject.cpp)
     }
     return ATK_STATE_INVALID;
 }

@@ -103,7 +103,9 @@ AtkStateSet* RefStateSet(AtkObject* object) {
     add(s.visible, ATK_STATE_VISIBLE);
     add(s.showing, ATK_STATE_SHOWING);
     add(s.active, ATK_STATE_ACTIVE);
-    add(s.pressed, ATK_STATE_PRESSED);
+    // A push button held down is "armed" in ATK, as GTK's are; "pressed"
+    // is a toggle button's on state there, which readers say as such.
+    add(s.pressed, ATK_STATE_ARMED);
     add(node->role() == AccessibleRole::ScrollBar, ATK_STATE_HORIZONTAL);
     add(node->role() == AccessibleRole::Window, ATK_STATE_RESIZABLE);
     return set;
