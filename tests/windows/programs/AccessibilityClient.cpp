@@ -319,15 +319,9 @@ int Watch(DWORD seconds, bool describe, bool anyProcess) {
         const DWORD now = GetTickCount();
         if (static_cast<LONG>(end - now) <= 0) break;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, end - now, QS_ALLINPUT);
-        // One event at a time between messages, so that each is read while
-        // the program still runs, however many come.
-        for (;;) {
-            MSG message;
-            if (events.empty()) {
-                if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) break;
-                DispatchMessageW(&message);
-                continue;
-            }
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+        while (!events.empty()) {
             const Event e = events.front();
             events.pop_front();
             ++counted;
