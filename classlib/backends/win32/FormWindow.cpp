@@ -17,6 +17,9 @@ namespace {
 constexpr wchar_t kClassName[] = L"ShingoForm";
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = 0;
+// The window's one system timer: the end of a frame in which changes were
+// held (PaintPacer).
+constexpr UINT_PTR kFrameTimer = 1;
 
 }  // namespace
 
@@ -122,11 +125,24 @@ void FormWindow::show(platform::ShowState state) {
 void FormWindow::hide() { ShowWindow(window_, SW_HIDE); }
 
 void FormWindow::invalidate(const platform::Rect& rect) {
-    if (rect.empty()) return;
+    const PaintPacer::Decision decision = pacer_.changed(rect, PaintPacer::Clock::now());
+    if (decision.markNow) markForPaint(rect);
+    if (decision.startTimer &&
+        SetTimer(window_, kFrameTimer, static_cast<UINT>(decision.startTimer->count()), nullptr) == 0) {
+        for (const platform::Rect& held : pacer_.timerRefused()) markForPaint(held);
+    }
+}
+
+void FormWindow::markForPaint(const platform::Rect& rect) {
     // Only marks the region: the system merges the marks and sends one
     // WM_PAINT once the queue holds nothing else.
     const RECT r{rect.left, rect.top, rect.right, rect.bottom};
     InvalidateRect(window_, &r, FALSE);
+}
+
+void FormWindow::frameEnded() {
+    KillTimer(window_, kFrameTimer);
+    for (const platform::Rect& held : pacer_.release()) markForPaint(held);
 }
 
 platform::Size FormWindow::clientSize() const {
@@ -149,6 +165,7 @@ void FormWindow::requestClose() {
 }
 
 void FormWindow::paint() {
+    pacer_.painted(PaintPacer::Clock::now());
     PAINTSTRUCT ps{};
     HDC dc = BeginPaint(window_, &ps);
     const HWND window = window_;
@@ -212,6 +229,10 @@ void FormWindow::key(UINT message, WPARAM wParam, LPARAM lParam) {
 LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_PAINT: paint(); return 0;
+        case WM_TIMER:
+            if (wParam != kFrameTimer) break;
+            frameEnded();
+            return 0;
         case WM_ERASEBKGND: return 1;  // the paint covers every pixel; erasing first would flicker
         case WM_SIZE:
             if (wParam != SIZE_MINIMIZED) {

@@ -3,7 +3,7 @@
 // on which the library paints every control itself. It turns the window's
 // messages into WindowEvents, always through LoopState::guarded, and paints
 // only what was invalidated, through a back buffer copied to the screen
-// once per paint.
+// once per paint, at most once a frame (PaintPacer).
 
 #include <windows.h>
 
@@ -15,6 +15,7 @@
 #include "classlib/backends/win32/FontResolver.h"
 #include "classlib/backends/win32/HeldInput.h"
 #include "classlib/backends/win32/LoopState.h"
+#include "classlib/backends/win32/PaintPacer.h"
 #include "classlib/platform/Backend.h"
 
 namespace classlib::win32 {
@@ -57,6 +58,10 @@ private:
     template <typename Call>
     bool notify(Call&& call);
     void paint();
+    void markForPaint(const platform::Rect& rect);
+    // The frame timer fired: the changes held since the last paint are
+    // marked for the next one.
+    void frameEnded();
     void mouseButton(UINT message, LPARAM lParam);
     void key(UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -75,6 +80,7 @@ private:
     // heard, not yet released (the rules are in HeldInput.h).
     HeldButtons buttons_;
     HeldKeys keys_;
+    PaintPacer pacer_;
     bool active_ = false;
 };
 

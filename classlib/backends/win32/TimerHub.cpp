@@ -1,5 +1,6 @@
 #include "classlib/backends/win32/TimerHub.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace classlib::win32 {
@@ -34,10 +35,17 @@ void TimerHub::Channel::post() {
     if (!PostMessageW(target, kTickMessage, static_cast<WPARAM>(id), 0)) queued = false;
 }
 
-std::shared_ptr<TimerHub::Channel> TimerHub::add(std::function<void()> tick) {
+std::shared_ptr<TimerHub::Channel> TimerHub::add(std::function<void()> tick, HANDLE timer) {
     auto channel = std::make_shared<Channel>();
     channel->target = window_;
     channel->id = nextId_++;
+    channel->timer = timer;
+    channel->loop = activity_;
+    // One wait takes at most MAXIMUM_WAIT_OBJECTS handles, one of them
+    // the message queue's.
+    const auto watched = std::count_if(timers_.begin(), timers_.end(),
+                                       [](const auto& entry) { return entry.second.channel->direct; });
+    channel->direct = timer != nullptr && watched < MAXIMUM_WAIT_OBJECTS - 1;
     timers_.emplace(channel->id, Entry{channel, std::make_shared<const std::function<void()>>(std::move(tick))});
     return channel;
 }
@@ -54,6 +62,33 @@ void TimerHub::deliver(std::uintptr_t id) {
     found->second.channel->queued = false;
     const std::shared_ptr<const std::function<void()>> tick = found->second.tick;
     loop_.guarded([&] { (*tick)(); });
+}
+
+bool TimerHub::waitForTickOrMessage() {
+    handles_.clear();
+    handleIds_.clear();
+    for (const auto& [id, entry] : timers_) {
+        if (!entry.channel->direct) continue;
+        handles_.push_back(entry.channel->timer);
+        handleIds_.push_back(id);
+    }
+    // The wait reports the first of several expired handles; starting
+    // each turn at another one keeps a busy timer from starving the rest.
+    const std::uint64_t turn = activity_->turns.load(std::memory_order_relaxed);
+    if (!handles_.empty()) {
+        const auto first = static_cast<std::ptrdiff_t>(turn % handles_.size());
+        std::rotate(handles_.begin(), handles_.begin() + first, handles_.end());
+        std::rotate(handleIds_.begin(), handleIds_.begin() + first, handleIds_.end());
+    }
+    const auto count = static_cast<DWORD>(handles_.size());
+    activity_->waiting = true;
+    const DWORD woken = MsgWaitForMultipleObjectsEx(count, handles_.data(), INFINITE, QS_ALLINPUT,
+                                                    MWMO_INPUTAVAILABLE);
+    activity_->waiting = false;
+    activity_->turns = turn + 1;
+    if (woken == WAIT_FAILED) return false;
+    if (woken < WAIT_OBJECT_0 + count) deliver(handleIds_[woken - WAIT_OBJECT_0]);
+    return true;
 }
 
 LRESULT CALLBACK TimerHub::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

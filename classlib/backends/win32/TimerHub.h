@@ -1,10 +1,14 @@
 #pragma once
-// Where timer ticks arrive on the GUI thread: a message-only window. Each
-// running timer has a worker thread that waits on a waitable timer and
-// posts one message here per expiration (see WaitableTimer.h). Being
-// messages to a window, ticks are dispatched by any message loop of the
-// thread, the loop inside MessageBoxW included, so automatic stepping goes
-// on behind an open error box.
+// Where timer ticks arrive on the GUI thread, two ways. The backend's own
+// message loop waits on the timers' handles itself (waitForTickOrMessage)
+// and runs a tick as its timer expires: nothing crosses threads, which
+// under Wine spares several requests to the Wine server for every tick.
+// Any other loop of the thread - the one inside MessageBoxW, a menu's, a
+// long task - does not know the timers; while the backend's loop is kept
+// from turning, each timer's worker thread (WaitableTimer.h) takes over
+// and posts one message per expiration to a message-only window here,
+// which every loop dispatches, so automatic stepping goes on behind an
+// open error box.
 
 #include <windows.h>
 
@@ -13,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "classlib/backends/win32/LoopState.h"
 
@@ -25,6 +30,13 @@ public:
     TimerHub(const TimerHub&) = delete;
     TimerHub& operator=(const TimerHub&) = delete;
 
+    // Whether the backend's loop is looking after the timers: it is while
+    // it waits on them, or when it has turned since a worker last looked.
+    struct LoopActivity {
+        std::atomic<bool> waiting{false};
+        std::atomic<std::uint64_t> turns{0};
+    };
+
     // What a worker thread and the GUI thread share for one timer: the flag
     // that keeps at most one of its ticks in the queue. Expirations while a
     // tick waits to be handled are coalesced into that one tick.
@@ -32,15 +44,28 @@ public:
         HWND target = nullptr;
         std::uintptr_t id = 0;
         std::atomic<bool> queued{false};
+        // The timer the backend's loop waits on; when `direct` is false the
+        // loop does not (it has no room for more handles), and the worker
+        // posts every expiration.
+        HANDLE timer = nullptr;
+        bool direct = false;
+        std::shared_ptr<const LoopActivity> loop;
         // Posts a tick unless one is already waiting. Any thread.
         void post();
     };
 
     // Registers a timer's tick function; ticks posted on the returned
-    // channel call it until remove(id).
-    std::shared_ptr<Channel> add(std::function<void()> tick);
+    // channel call it until remove(id). With a waitable `timer`, the
+    // backend's loop also waits on it and runs the tick itself.
+    std::shared_ptr<Channel> add(std::function<void()> tick, HANDLE timer = nullptr);
     void remove(std::uintptr_t id);
     [[nodiscard]] std::size_t count() const { return timers_.size(); }
+
+    // One turn of the backend's loop: waits until one of the timers it
+    // watches expires, then runs that timer's tick and returns true, or
+    // until a message is waiting in the thread's queue, and returns true
+    // without taking it. False when the system cannot wait at all.
+    bool waitForTickOrMessage();
 
 private:
     struct Entry {
@@ -56,6 +81,11 @@ private:
     HWND window_ = nullptr;
     std::uintptr_t nextId_ = 1;
     std::unordered_map<std::uintptr_t, Entry> timers_;
+    std::shared_ptr<LoopActivity> activity_ = std::make_shared<LoopActivity>();
+    // Reused by every turn of the loop, which happens a thousand times a
+    // second at 1 ms.
+    std::vector<HANDLE> handles_;
+    std::vector<std::uintptr_t> handleIds_;
 };
 
 }  // namespace classlib::win32

@@ -35,6 +35,11 @@ bool timersRefusedForTests() {
 }
 #endif
 
+// How often a worker looks whether the backend's loop still runs the
+// ticks: a tick behind a message box that has just opened comes this much
+// late, once.
+constexpr DWORD kLookMs = 25;
+
 }  // namespace
 
 std::unique_ptr<WaitableTimer> WaitableTimer::start(TimerHub& hub, std::uint32_t intervalMs,
@@ -63,7 +68,7 @@ std::unique_ptr<WaitableTimer> WaitableTimer::start(TimerHub& hub, std::uint32_t
         return nullptr;
     }
     std::unique_ptr<WaitableTimer> result(new WaitableTimer(hub, timer, stop, raisedClock));
-    std::shared_ptr<TimerHub::Channel> channel = hub.add(std::move(tick));
+    std::shared_ptr<TimerHub::Channel> channel = hub.add(std::move(tick), timer);
     result->id_ = channel->id;
     try {
         result->worker_ = std::thread(&WaitableTimer::wait, timer, stop, std::move(channel));
@@ -93,10 +98,32 @@ void WaitableTimer::wait(HANDLE timer, HANDLE stop, std::shared_ptr<TimerHub::Ch
     // the rest of a busy system: a late wake-up is a late step.
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
     const HANDLE handles[2] = {stop, timer};
+    const TimerHub::LoopActivity& loop = *channel->loop;
+    // While the backend's loop waits on the timer or keeps turning, it runs
+    // the ticks and this thread only looks in now and then. A loop that
+    // has neither waited nor turned for a whole look is held by another
+    // one (a message box's, a menu's) or by a long task: then this thread
+    // posts the ticks, until it sees the backend's loop turn again. Both
+    // may wait on the timer for a moment; each expiration wakes one of
+    // them, so it is still one tick.
+    bool serving = !channel->direct;
+    std::uint64_t seen = loop.turns;
     for (;;) {
+        if (!serving) {
+            if (WaitForSingleObject(stop, kLookMs) != WAIT_TIMEOUT) return;
+            const std::uint64_t turns = loop.turns;
+            serving = turns == seen && !loop.waiting;
+            seen = turns;
+            continue;
+        }
         const DWORD woken = WaitForMultipleObjects(2, handles, FALSE, INFINITE);
         if (woken != WAIT_OBJECT_0 + 1) return;  // stopped, or the wait failed
         channel->post();
+        if (channel->direct) {
+            const std::uint64_t turns = loop.turns;
+            serving = turns == seen;
+            seen = turns;
+        }
     }
 }
 

@@ -1,13 +1,15 @@
 #pragma once
-// A periodic system timer that keeps short periods: a worker thread waits
-// on a waitable timer and posts each expiration to the TimerHub.
+// A periodic system timer that keeps short periods: a waitable timer that
+// the backend's loop waits on through the TimerHub, with a worker thread
+// that posts its expirations to the hub while another loop holds the
+// thread (TimerHub.h).
 //
 // The message timer (SetTimer) cannot go below about 10 ms and ticks on
 // the system's 15.6 ms clock, so "1 ms" would give some 64 steps a second.
 // A high-resolution waitable timer (Windows 10 1803 on) keeps the period;
 // where the system has none, an ordinary waitable timer with the system
-// clock raised to 1 ms (timeBeginPeriod) comes close. The thread only
-// waits and posts: every tick still runs on the GUI thread, one at a time.
+// clock raised to 1 ms (timeBeginPeriod) comes close. The worker only
+// waits and posts: every tick runs on the GUI thread, one at a time.
 
 #include <windows.h>
 

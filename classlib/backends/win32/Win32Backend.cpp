@@ -41,12 +41,21 @@ public:
     }
 
     void runLoop() override {
+        // The loop waits on the timers and the queue at once: a timer's
+        // tick runs here as it expires (TimerHub.h), messages as they come.
+        // WM_QUIT ends the loop and is used up by it; a wait the system
+        // refuses ends it too.
         MSG message{};
-        // GetMessageW gives 0 for WM_QUIT, which ends the loop and is used
-        // up by it, and -1 when it cannot go on at all.
-        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
+        bool quit = false;
+        while (!quit && timers_.waitForTickOrMessage()) {
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                if (message.message == WM_QUIT) {
+                    quit = true;
+                    break;
+                }
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
         }
         loop_.rethrowFailure();
     }

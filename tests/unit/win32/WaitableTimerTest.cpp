@@ -85,6 +85,45 @@ TEST_F(Timer, ATickThatDestroysItsOwnTimerEndsIt) {
     EXPECT_EQ(ticks, 1);
 }
 
+// The hub's own turns, counted without ever dispatching a message: ticks
+// that came this way cannot have been posted.
+bool turnUntil(TimerHub& hub, const int& ticks, int wanted) {
+    const ULONGLONG limit = GetTickCount64() + 5000;
+    while (ticks < wanted) {
+        if (GetTickCount64() >= limit || !hub.waitForTickOrMessage()) return false;
+    }
+    return true;
+}
+
+// How many ticks the messages waiting now hold. A thread descheduled for
+// longer than a worker's look may see one posted now and then on a loaded
+// machine; a worker posting every tick would give dozens.
+int postedTicks(MessageQueue& queue, const int& ticks) {
+    const int before = ticks;
+    queue.drain();
+    return ticks - before;
+}
+
+TEST_F(Timer, TheBackendsLoopRunsTheTicksAndAnyOtherLoopHearsThem) {
+    int ticks = 0;
+    auto timer = WaitableTimer::start(hub, 1, [&] { ++ticks; });
+    ASSERT_NE(timer, nullptr);
+    // The backend's loop: every tick runs inside its wait, none is posted.
+    ASSERT_TRUE(turnUntil(hub, ticks, 50)) << "only " << ticks << " ticks in five seconds";
+    EXPECT_LE(postedTicks(queue, ticks), 1);
+    // Another loop (a message box's) holds the thread: the ticks come as
+    // messages, which it dispatches.
+    const int before = ticks;
+    ASSERT_TRUE(queue.runUntil([&] { return ticks >= before + 20; })) << "no tick behind another loop";
+    // Back in the backend's loop, the ticks go on there. The worker may
+    // post one more as it hands back; after that, it is quiet again.
+    queue.drain();
+    ASSERT_TRUE(turnUntil(hub, ticks, ticks + 50));
+    queue.drain();
+    ASSERT_TRUE(turnUntil(hub, ticks, ticks + 50));
+    EXPECT_LE(postedTicks(queue, ticks), 1);
+}
+
 TEST_F(Timer, ManyTimersComeAndGo) {
     int ticks = 0;
     for (int round = 0; round < 20; ++round) {
