@@ -8,14 +8,9 @@ picture looks.
 """
 
 import step_rate
-from harness import DesktopCase, only
+from harness import DesktopCase
 
 
-# Under Wine on a loaded two-core machine the Windows program delivers about
-# a hundred steps a second at 1 ms, under the bound, while the bare
-# waitable-timer loop gives three hundred: the Windows driver can start the
-# counter, and the case joins that platform once its timer path keeps up.
-@only("x11")
 class StepRate(DesktopCase):
 
     def test_one_ms_period_gives_hundreds_of_steps_a_second(self):
