@@ -69,9 +69,12 @@ int main(int argc, char** argv) {
             Form1->Timer1Timer(Sender);
             if (static_cast<long>(stamps.size()) == ticks) Application.Terminate();
         });
+        // This set-up timer ends before the measurement starts (the
+        // backend lets a tick end its own timer): stopping it, which may
+        // wait for a thread to end, is no part of what the press costs.
+        starter.reset();
         start = bench::nowNs();
         Form1->BtnStartClick(&Application);
-        starter.reset();  // the backend lets a tick end its own timer
     });
 
     const int status = RunShingo(Application);
