@@ -22,6 +22,8 @@ hooked to every WinEvent out of context, as NVDA is:
             and description, as a reader does before it speaks
 The events each client received are counted, and the count is printed beside
 the figures: a listener that heard nothing would measure nothing.
+With --compare DIR:LABEL, the program of another build (say the commit
+before a change) runs in every round too, as "compare".
 The figures (steps per second, median and p99 deviation of the intervals
 from the period) are printed beside each other and written to
 docs/benchmarks-windows.md. Nothing passes or fails on an absolute time:
@@ -81,9 +83,15 @@ def plan(quick, periods=(1, 2, 5, 10)):
     return [(period, rounds, 1000 // period) for period in periods]
 
 
+# --compare: the build whose program is measured as the path "compare".
+COMPARED = {"build": None}
+
+
 def command(build, path, period, ticks):
     bench = os.path.join(build, "bench")
-    if path == "program" or path in LISTENED:
+    if path == "compare":
+        bench = os.path.join(COMPARED["build"] or build, "bench")
+    if path in ("program", "compare") or path in LISTENED:
         return [os.path.join(bench, "TimerPrecision.exe"), str(period), str(ticks)]
     return [os.path.join(bench, "TimerFloors.exe"), path, str(period), str(ticks)]
 
@@ -196,8 +204,15 @@ def main(argv):
     parser.add_argument("--quick", action="store_true")
     parser.add_argument("--periods", default="1,2,5,10",
                         help="the periods to measure, in ms (for trying changes)")
+    parser.add_argument("--compare", metavar="DIR:LABEL",
+                        help="also the program of the build in DIR, labelled LABEL (another "
+                        "commit's, to show a change's effect in the same rounds)")
     parser.add_argument("--out", default=os.path.join(TOP, "docs", "benchmarks-windows.md"))
     args = parser.parse_args(argv)
+    if args.compare:
+        directory, _, label = args.compare.partition(":")
+        COMPARED["build"] = os.path.abspath(directory)
+        PATHS.insert(1, ("compare", "shingo, %s" % (label or directory)))
     stats = load_x11_bench()
     started = time.time()
     load_before = load_average()
@@ -226,6 +241,11 @@ def main(argv):
         lines[0] += (".\n\nAt 1 ms the program gives %s× the bare loop's steps/s (goal ≥ 0.95×), "
                      "and its first tick comes %s ms after the bare loop's (goal ≤ 1 ms)"
                      % (stats.fmt(ours[0] / floor[0], 2), stats.fmt(ours[2] - floor[2], 2)))
+        if (1, "compare") in summary:
+            other = summary[(1, "compare")]
+            lines[0] += ("; the compared build (%s) gives %s× and %s ms"
+                         % (dict(PATHS)["compare"].split(", ", 1)[1],
+                            stats.fmt(other[0] / floor[0], 2), stats.fmt(other[2] - floor[2], 2)))
     text = (
         "# Windows timer benchmarks (under Wine)\n\n"
         "Written by `make bench` (bench/windows/timers.py); do not edit by hand.\n\n"
