@@ -48,7 +48,10 @@ public:
         MSG message{};
         bool quit = false;
         while (!quit && timers_.waitForTickOrMessage()) {
-            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            // PM_NOYIELD: the loop waits in waitForTickOrMessage; an empty
+            // queue here must not give the processor away as well (Wine
+            // yields it then, and on a busy machine the next tick waits).
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_NOYIELD)) {
                 if (message.message == WM_QUIT) {
                     quit = true;
                     break;
