@@ -279,9 +279,16 @@ struct Event {
 };
 
 std::deque<Event>* g_events = nullptr;  // the hook's only way to this program's queue
+HWND g_heard = nullptr;                 // the first program window heard from
+
+bool IsProgramWindow(HWND window);
 
 void CALLBACK OnWinEvent(HWINEVENTHOOK, DWORD kind, HWND window, LONG object, LONG child, DWORD, DWORD) {
-    if (g_events != nullptr && object == OBJID_CLIENT) g_events->push_back({kind, window, object, child});
+    if (g_events == nullptr || object != OBJID_CLIENT) return;
+    g_events->push_back({kind, window, object, child});
+    // Told here, while the window surely exists; the queue may be read
+    // only after it has gone.
+    if (g_heard == nullptr && IsProgramWindow(window)) g_heard = window;
 }
 
 std::wstring KindWord(DWORD kind) {
@@ -314,8 +321,8 @@ int Watch(DWORD seconds, bool describe, bool anyProcess) {
     const DWORD end = GetTickCount() + seconds * 1000;
     // Listening to every process, the first window heard from is the one
     // whose end ends the listening.
-    HWND heard = window;
-    while (heard == nullptr ? anyProcess : IsWindow(heard) != FALSE) {
+    g_heard = window;
+    while (g_heard == nullptr ? anyProcess : IsWindow(g_heard) != FALSE) {
         const DWORD now = GetTickCount();
         if (static_cast<LONG>(end - now) <= 0) break;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, end - now, QS_ALLINPUT);
@@ -325,7 +332,6 @@ int Watch(DWORD seconds, bool describe, bool anyProcess) {
             const Event e = events.front();
             events.pop_front();
             ++counted;
-            if (heard == nullptr && IsProgramWindow(e.window)) heard = e.window;
             if (!describe) continue;
             IAccessible* object = nullptr;
             VARIANT child;
