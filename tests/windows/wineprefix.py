@@ -230,6 +230,24 @@ class WinePrefix:
             shutil.rmtree(self.root, ignore_errors=True)
             self.root = None
 
+    def keep_desktop(self):
+        """Keeps one program on the prefix's desktop for as long as the
+        prefix lives. The Wine server closes a desktop one second after its
+        last program has left, and tells its owner (explorer) to quit; a
+        program that starts just then can find no desktop to create its
+        windows on ("cannot create the timer window", once in a few hundred
+        short-lived test programs). Only for runs without a display, where
+        nothing is seen: the desktop suite's window manager would show it.
+        Notepad is the smallest program every prefix has that waits, with a
+        window, until it is ended; close() ends it with the rest."""
+        self.popen(["notepad"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   start_new_session=True)
+        deadline = time.monotonic() + BOOT_TIMEOUT
+        while not self.processes("notepad.exe"):
+            if time.monotonic() > deadline:
+                raise WineError("notepad did not start in the prefix")
+            time.sleep(0.05)
+
     # -- running things in it
 
     def popen(self, args, extra_env=None, **kwargs):
@@ -321,6 +339,8 @@ def main(argv):
     # A stop request still removes the prefix and its processes.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     with WinePrefix(dpi=args.dpi, display=args.display) as prefix:
+        if args.display is None:
+            prefix.keep_desktop()
         proc = subprocess.Popen(command, env=prefix.env())
         try:
             return proc.wait(args.timeout)
