@@ -19,9 +19,17 @@ client (bench/ListeningClient, the tests' a11yclient) started first and
 hooked to every WinEvent out of context, as NVDA is:
   tallied   the client counts the program's events and asks nothing
   read      the client asks the program for each event's object, role, name
-            and description, as a reader does before it speaks
+            and description, every event in order however many wait
+  reader    the same reads, queued by the hook and taken as a screen reader
+            (NVDA) takes them: an event whose object already has the same
+            one waiting is dropped, and so are events of a window gone
 The events each client received are counted, and the count is printed beside
-the figures: a listener that heard nothing would measure nothing.
+the figures: a listener that heard nothing would measure nothing. For the
+reading clients, so is the number of objects the program gave back: each
+read is a fresh object from the window (AccessibleObjectFromEvent) and three
+calls on it, which under Wine takes tens of milliseconds whether the program
+steps or not, so a client reading all of 2000 events a second falls behind
+by the whole run.
 With --compare DIR:LABEL, the program of another build (say the commit
 before a change) runs in every round too, as "compare".
 The figures (steps per second, median and p99 deviation of the intervals
@@ -69,11 +77,12 @@ PATHS = [
     ("settimer", "floor: SetTimer"),
     ("tallied", "shingo, a client counting its WinEvents"),
     ("read", "shingo, a client reading each WinEvent's object"),
+    ("reader", "shingo, a reader: queued reads, repeats coalesced"),
 ]
 
 # The paths with a listening client, by the client's command; they are
 # measured at 1 ms, where the events come fastest.
-LISTENED = {"tallied": "tally", "read": "listen"}
+LISTENED = {"tallied": "tally", "read": "listen", "reader": "reader"}
 LISTENED_PERIODS = (1,)
 
 
@@ -121,8 +130,9 @@ class Listener:
             raise RuntimeError("the listening client did not start: %r" % first)
 
     def events(self):
-        """(events received, events whose object the program gave back, or
-        None for a client that asks nothing)."""
+        """(events received, {"answered": objects the program gave back,
+        "read": objects asked for, ...} or None for a client that asks
+        nothing)."""
         try:
             out, _ = self.proc.communicate(timeout=150)
         except subprocess.TimeoutExpired:
@@ -134,7 +144,8 @@ class Listener:
             raise RuntimeError("the listening client ended with %d: %s"
                                % (self.proc.returncode, lines[-5:]))
         words = counts[-1]
-        return int(words[1]), int(words[3]) if len(words) >= 4 else None
+        figures = {k: int(v) for k, v in zip(words[2::2], words[3::2])}
+        return int(words[1]), figures or None
 
 
 def measure(build, quick, stats, periods):
@@ -164,6 +175,11 @@ def measure(build, quick, stats, periods):
                     figures = stats.Bench.tick_stats(period, *stats.Bench.parse_ticks(done.stdout))
                     figures["events"] = heard
                     figures["answered"] = answered
+                    if answered is not None:
+                        print("timers: %s at %d ms, round %d: %d events, %s" % (
+                            path, period, round_number + 1, heard,
+                            ", ".join("%s %d" % item for item in answered.items())),
+                            file=sys.stderr, flush=True)
                     entry.setdefault(path, []).append(figures)
             print("timers: %d ms done" % period, file=sys.stderr, flush=True)
     return results, available
@@ -188,10 +204,11 @@ def report(results, available, stats):
                 fmt(100 * rate / ideal, 1), fmt(median(deviations), 3), fmt(p99, 3),
                 fmt(median([r["first_ms"] for r in runs]), 2)))
             heard = [r["events"] for r in runs if r["events"] is not None]
-            answered = [r["answered"] for r in runs if r["answered"] is not None]
+            answered = [r["answered"]["answered"] for r in runs if r["answered"] is not None]
+            asked = [r["answered"]["read"] for r in runs if r["answered"] is not None]
             summary[(period, path)] = (rate, p99, median([r["first_ms"] for r in runs]),
                                        median(heard) if heard else None,
-                                       median(answered) if answered else None)
+                                       (median(answered), median(asked)) if answered else None)
     table = ("| Period | Path | rounds×ticks | steps/s | % of ideal | median dev (ms) | "
              "p99 dev (ms) | first tick (ms) |\n|---|---|---|---|---|---|---|---|\n"
              + "\n".join(rows))
@@ -234,8 +251,9 @@ def main(argv):
                             stats.fmt(rate / summary[(1, "program")][0], 2), stats.fmt(heard, 0),
                             ticks))
             if answered is not None:
-                lines[0] += (", and the program gave back the object of %s of them (the rest "
-                             "were read after it had ended)" % stats.fmt(answered, 0))
+                lines[0] += (", and the program gave back %s of the %s objects the client asked "
+                             "for (reads that came after it had ended fail)"
+                             % (stats.fmt(answered[0], 0), stats.fmt(answered[1], 0)))
     if (1, "program") in summary and (1, "waitable") in summary:
         ours, floor = summary[(1, "program")], summary[(1, "waitable")]
         lines[0] += (".\n\nAt 1 ms the program gives %s× the bare loop's steps/s (goal ≥ 0.95×), "
@@ -260,7 +278,9 @@ def main(argv):
         "the timer is started to the first tick, median over rounds. At 1 ms the program "
         "also runs with a screen reader's client (a separate process, hooked to every "
         "WinEvent out of context before the program starts): one that only counts the "
-        "events, and one that reads each event's object back from the program. Wine is not "
+        "events, one that reads each event's object back from the program, every event in "
+        "order, and one that reads them as a screen reader does (queued, repeats coalesced). "
+        "Wine is not "
         "Windows, and the machine is shared: compare the paths with each other, not with "
         "the ideal.\n\n"
         "%s\n\n%s\n" % (

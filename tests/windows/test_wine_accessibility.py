@@ -267,6 +267,37 @@ class Accessibility(WineCase):
                         "no state change was sent for the release: %s" % lines)
         proc.kill()
 
+    def test_reader_is_answered_while_the_program_steps_every_millisecond(self):
+        app = self.launch()
+        status, lines = self.client("set", BAR, "1")
+        self.assertEqual((status, lines), (0, ["done"]))
+        app.click_control("自動：開始")
+        # A screen reader hooked to every event, reading each object as the
+        # events about it come, beside a client polling the blue lamp.
+        proc, heard, _ = self.start_client("reader", "120")
+        self.assertTrue(wait_for(lambda: "ready" in heard, 20), "the reader never listened: %s" % heard)
+        status, lines = self.client("read", "graphic:青", "40", timeout=120)
+        self.assertEqual(status, 0, lines)
+        reads = [l.split("\t")[1] for l in lines if l.startswith("read\t")]
+        self.assertEqual(len(reads), 40, lines)
+        self.assertLessEqual(set(reads), {"点灯", "消灯"}, lines)
+        # The lamp went on and off between the reads: the program stepped
+        # while it answered them.
+        self.assertTrue(any(a != b for a, b in zip(reads, reads[1:])), "the lamp never changed: %s" % reads)
+
+        def spoken():
+            # The lamps' changes the reader read back, as it would speak them.
+            return [l for l in heard if l.startswith("description\t") and l.split("\t")[2] == "graphic"]
+        self.assertTrue(wait_for(lambda: len(spoken()) >= 10, 60), "the reader read: %s" % heard[-10:])
+        before_close = list(heard)
+        self.assertEqual([l for l in before_close if "error" in l], [], "reads the program refused")
+        self.assertGreater(len({l.split("\t")[4] for l in spoken()}), 1, "the lamps never changed: %s" % spoken())
+        status, lines = self.client("do", "push button:閉じる(C)", timeout=120)
+        self.assertEqual(status, 0, lines)
+        self.assertExitsCleanly(app, timeout=10, what="閉じる(C) while stepping every millisecond")
+        # The reader ends with the window and says how it fared.
+        self.assertEqual(proc.wait(60), 0, heard[-5:])
+
     def test_client_is_answered_while_the_error_box_is_open(self):
         program = self.need("the test-hooks build", self.ctx.hooks_program)
         app = self.launch(program=program, extra_env={"SHINGO_REFUSE_TIMERS": "1"})

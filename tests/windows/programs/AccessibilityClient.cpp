@@ -17,8 +17,19 @@
 //                                   when the window it first heard from goes
 //   a11yclient tally SECONDS        as listen, counting the events without
 //                                   asking the objects anything
+//   a11yclient reader SECONDS       as listen, the way a screen reader
+//                                   reads: an event whose object already
+//                                   has the same one waiting is dropped,
+//                                   and so are events of a window gone
 //   a11yclient hold ROLE:NAME       keeps the object; after a line on
 //                                   standard input, asks it again
+//   a11yclient read ROLE:NAME N     N times, without listening to any
+//                                   event: the window's client object
+//                                   (AccessibleObjectFromWindow), then the
+//                                   object's description, as a reader
+//                                   polling a control does; one line per
+//                                   read with the description and the
+//                                   read's microseconds, then a summary
 //
 // ROLE is a role word as `tree` prints it ("push button", "graphic"). Lines
 // are UTF-8, fields separated by tabs; `tree` prints
@@ -31,6 +42,8 @@
 
 #include <oleacc.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cwchar>
 #include <deque>
@@ -280,12 +293,28 @@ struct Event {
 
 std::deque<Event>* g_events = nullptr;  // the hook's only way to this program's queue
 HWND g_heard = nullptr;                 // the first program window heard from
+bool g_reading = false;                 // a call to the program is under way
+unsigned long g_heardWhileReading = 0;  // events the hook got during such a call
+unsigned long g_received = 0;           // every event the hook got
+bool g_coalesce = false;                // one waiting event per object and kind
+unsigned long g_coalesced = 0;          // events dropped for one already waiting
 
 bool IsProgramWindow(HWND window);
 
 void CALLBACK OnWinEvent(HWINEVENTHOOK, DWORD kind, HWND window, LONG object, LONG child, DWORD, DWORD) {
     if (g_events == nullptr || object != OBJID_CLIENT) return;
-    g_events->push_back({kind, window, object, child});
+    ++g_received;
+    if (g_reading) ++g_heardWhileReading;
+    // A reader that has not yet read an object's change does not need to
+    // hear of the same change again: it reads the object as it is then.
+    const auto same = [&](const Event& e) {
+        return e.kind == kind && e.window == window && e.object == object && e.child == child;
+    };
+    if (g_coalesce && std::find_if(g_events->begin(), g_events->end(), same) != g_events->end()) {
+        ++g_coalesced;
+    } else {
+        g_events->push_back({kind, window, object, child});
+    }
     // Told here, while the window surely exists; the queue may be read
     // only after it has gone.
     if (g_heard == nullptr && IsProgramWindow(window)) g_heard = window;
@@ -305,7 +334,11 @@ std::wstring KindWord(DWORD kind) {
 
 // Events are read from the loop, not from the hook: asking the object is a
 // call to the other process, during which further events arrive.
-int Watch(DWORD seconds, bool describe, bool anyProcess) {
+// As a screen reader (`reader`), the events waiting are coalesced (see
+// OnWinEvent) and those of a window that has gone are dropped unread, as
+// NVDA does; otherwise every event is read, in order, whatever came since.
+int Watch(DWORD seconds, bool describe, bool anyProcess, bool reader = false) {
+    g_coalesce = reader;
     const HWND window = anyProcess ? nullptr : FindProgramWindow(20000);
     if (!anyProcess && window == nullptr) return Fail(L"no window", HRESULT_FROM_WIN32(ERROR_NOT_FOUND));
     DWORD process = 0;
@@ -316,8 +349,10 @@ int Watch(DWORD seconds, bool describe, bool anyProcess) {
                                          process, 0, WINEVENT_OUTOFCONTEXT);
     if (hook == nullptr) return Fail(L"SetWinEventHook", HRESULT_FROM_WIN32(GetLastError()));
     Say(L"ready");
-    unsigned long counted = 0;
     unsigned long answered = 0;  // events whose object the program gave
+    std::size_t maxQueued = 0;   // the longest the queue was when a read began
+    unsigned long read = 0;      // events whose object was asked for
+    unsigned long dropped = 0;   // a reader's events of windows gone, not read
     const DWORD end = GetTickCount() + seconds * 1000;
     // Listening to every process, the first window heard from is the one
     // whose end ends the listening.
@@ -331,14 +366,21 @@ int Watch(DWORD seconds, bool describe, bool anyProcess) {
         while (!events.empty()) {
             const Event e = events.front();
             events.pop_front();
-            ++counted;
             if (!describe) continue;
+            if (reader && IsWindow(e.window) == FALSE) {
+                ++dropped;
+                continue;
+            }
+            ++read;
             IAccessible* object = nullptr;
             VARIANT child;
             VariantInit(&child);
+            maxQueued = std::max(maxQueued, events.size() + 1);
+            g_reading = true;
             const HRESULT hr = AccessibleObjectFromEvent(e.window, static_cast<DWORD>(e.object),
                                                          static_cast<DWORD>(e.child), &object, &child);
             if (FAILED(hr) || object == nullptr) {
+                g_reading = false;
                 Say(KindWord(e.kind) + L"\t" + std::to_wstring(e.child) + L"\terror " + Hex(hr));
                 continue;
             }
@@ -349,11 +391,19 @@ int Watch(DWORD seconds, bool describe, bool anyProcess) {
                 Property(&IAccessible::get_accDescription, object, child));
             object->Release();
             VariantClear(&child);
+            g_reading = false;
         }
     }
     UnhookWinEvent(hook);
     g_events = nullptr;
-    Say(L"events " + std::to_wstring(counted) + (describe ? L" answered " + std::to_wstring(answered) : L""));
+    // The events received first, then (when it read them) how many objects
+    // the program gave back, of how many asked for.
+    Say(L"events " + std::to_wstring(g_received) +
+        (describe ? L" answered " + std::to_wstring(answered) + L" read " + std::to_wstring(read) +
+                        L" coalesced " + std::to_wstring(g_coalesced) + L" dropped " +
+                        std::to_wstring(dropped) + L" heard_while_reading " +
+                        std::to_wstring(g_heardWhileReading) + L" max_queued " + std::to_wstring(maxQueued)
+                  : L""));
     return 0;
 }
 
@@ -378,12 +428,94 @@ int Hold(const std::wstring& selector) {
     return 0;
 }
 
+double Microseconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return 1e6 * static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// The lamp is found once, by role and name, as its index among the client
+// object's children; each read then starts from the window again.
+int Read(const std::wstring& selector, unsigned long count) {
+    Child found;
+    HRESULT hr = Find(selector, found);
+    if (FAILED(hr)) return Fail(L"find " + selector, hr);
+    found.object->Release();
+    const HWND window = FindProgramWindow(0);
+    if (window == nullptr) return Fail(L"no window", HRESULT_FROM_WIN32(ERROR_NOT_FOUND));
+    // Its index: the children are asked once more, in the same order.
+    IAccessible* client = nullptr;
+    hr = AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), kIAccessible,
+                                    reinterpret_cast<void**>(&client));
+    if (FAILED(hr)) return Fail(L"AccessibleObjectFromWindow", hr);
+    std::vector<Child> children;
+    hr = Children(client, children);
+    client->Release();
+    if (FAILED(hr)) return Fail(L"AccessibleChildren", hr);
+    LONG index = 0;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        if (Role(children[i].object, children[i].id) + L":" +
+                Property(&IAccessible::get_accName, children[i].object, children[i].id) == selector)
+            index = static_cast<LONG>(i) + 1;
+    }
+    Release(children);
+    if (index == 0) return Fail(L"find " + selector, HRESULT_FROM_WIN32(ERROR_NOT_FOUND));
+    std::vector<double> took;   // each read, from the window to the description
+    std::vector<double> asked;  // the description's call alone, on the object in hand
+    std::wstring last;
+    unsigned long changes = 0;
+    for (unsigned long n = 0; n < count; ++n) {
+        LARGE_INTEGER start, end;
+        QueryPerformanceCounter(&start);
+        hr = AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), kIAccessible,
+                                        reinterpret_cast<void**>(&client));
+        if (FAILED(hr)) return Fail(L"AccessibleObjectFromWindow", hr);
+        VARIANT child = Self();
+        child.lVal = index;
+        IDispatch* dispatch = nullptr;
+        hr = client->get_accChild(child, &dispatch);
+        IAccessible* lamp = nullptr;
+        if (SUCCEEDED(hr) && dispatch != nullptr) {
+            hr = dispatch->QueryInterface(kIAccessible, reinterpret_cast<void**>(&lamp));
+            dispatch->Release();
+        }
+        LARGE_INTEGER inHand;
+        QueryPerformanceCounter(&inHand);
+        BSTR text = nullptr;
+        if (SUCCEEDED(hr) && lamp != nullptr) hr = lamp->get_accDescription(Self(), &text);
+        QueryPerformanceCounter(&end);
+        if (lamp != nullptr) lamp->Release();
+        client->Release();
+        if (FAILED(hr) || text == nullptr) {
+            SysFreeString(text);
+            return Fail(L"read " + selector, FAILED(hr) ? hr : E_FAIL);
+        }
+        const std::wstring description(text, SysStringLen(text));
+        SysFreeString(text);
+        if (n > 0 && description != last) ++changes;
+        last = description;
+        took.push_back(Microseconds(start, end));
+        asked.push_back(Microseconds(inHand, end));
+        Say(L"read\t" + description + L"\t" + std::to_wstring(std::llround(took.back())));
+    }
+    const auto at = [](std::vector<double> values, double q) {
+        if (values.empty()) return std::wstring(L"-");
+        std::sort(values.begin(), values.end());
+        return std::to_wstring(
+            std::llround(values[static_cast<std::size_t>(q * static_cast<double>(values.size() - 1))]));
+    };
+    Say(L"reads " + std::to_wstring(took.size()) + L" changes " + std::to_wstring(changes) + L" median_us " +
+        at(took, 0.5) + L" p90_us " + at(took, 0.9) + L" max_us " + at(took, 1.0) + L" call_median_us " +
+        at(asked, 0.5) + L" call_p90_us " + at(asked, 0.9));
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 2) {
         std::fwprintf(stderr, L"usage: a11yclient tree | do R:N | set R:N V | watch S | count S | listen S | "
-                              L"tally S | hold R:N\n");
+                              L"tally S | reader S | hold R:N | read R:N N\n");
         return 2;
     }
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
@@ -399,8 +531,12 @@ int wmain(int argc, wchar_t** argv) {
         status = Watch(static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10)), command != L"count", false);
     } else if ((command == L"listen" || command == L"tally") && argc == 3) {
         status = Watch(static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10)), command == L"listen", true);
+    } else if (command == L"reader" && argc == 3) {
+        status = Watch(static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10)), true, true, true);
     } else if (command == L"hold" && argc == 3) {
         status = Hold(argv[2]);
+    } else if (command == L"read" && argc == 4) {
+        status = Read(argv[2], std::wcstoul(argv[3], nullptr, 10));
     }
     CoUninitialize();
     return status;
