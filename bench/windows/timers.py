@@ -30,6 +30,12 @@ read is a fresh object from the window (AccessibleObjectFromEvent) and three
 calls on it, which under Wine takes tens of milliseconds whether the program
 steps or not, so a client reading all of 2000 events a second falls behind
 by the whole run.
+Last, the time one read takes, from a client that listens to nothing: the
+window's client object, the blue lamp's object from it and the lamp's
+description (the calls a reader makes for one event), and the description's
+call alone on the object in hand; with the program idle (stepping once a
+second) and stepping at 1 ms, alternately. It tells what the program's loop
+adds to a read from what the read costs anyway.
 With --compare DIR:LABEL, the program of another build (say the commit
 before a change) runs in every round too, as "compare".
 The figures (steps per second, median and p99 deviation of the intervals
@@ -185,6 +191,58 @@ def measure(build, quick, stats, periods):
     return results, available
 
 
+# (label, period ms, ticks): the program's states while a client reads; the
+# ticks outlast the reads, and the program is ended once they are done.
+READ_STATES = [("idle", 1000, 60), ("stepping at 1 ms", 1, 60000)]
+
+
+def measure_reads(build, quick):
+    """{label: [(median µs of a whole read, median µs of the call alone)]}
+    over rounds alternating between the program's states."""
+    client = client_path(build)
+    if not (os.path.isfile(client) and built(build, "program")):
+        return {}
+    reads = "50" if quick else "100"
+    found = {}
+    with private_desktop.PrivateDesktop(wine=True) as desktop:
+        env = desktop.prefix.env()
+        for _ in range(2 if quick else 3):
+            for label, period, ticks in READ_STATES:
+                program = subprocess.Popen([wineprefix.WINE] + command(build, "program", period, ticks),
+                                           env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                           stderr=subprocess.DEVNULL)
+                try:
+                    done = subprocess.run([wineprefix.WINE, client, "read", "graphic:青", reads], env=env,
+                                          stdin=subprocess.DEVNULL, capture_output=True, timeout=300)
+                finally:
+                    program.kill()
+                    program.wait(30)
+                lines = done.stdout.decode("utf-8", "replace").splitlines()
+                if done.returncode != 0 or not lines or not lines[-1].startswith("reads "):
+                    raise RuntimeError("the reading client ended with %d: %s" % (done.returncode, lines[-3:]))
+                words = lines[-1].split()
+                figures = dict(zip(words[0::2], words[1::2]))
+                found.setdefault(label, []).append((int(figures["median_us"]), int(figures["call_median_us"])))
+                # The window of the program just ended must be gone before
+                # the next one is looked for.
+                time.sleep(1)
+    print("timers: reads done", file=sys.stderr, flush=True)
+    return found
+
+
+def report_reads(found, stats):
+    if not found:
+        return ""
+    rows = ["| %s | %d | %s | %s |" % (
+        label, len(runs), stats.fmt(stats.median([r[0] for r in runs]) / 1000.0, 2),
+        stats.fmt(stats.median([r[1] for r in runs]) / 1000.0, 2))
+        for label, runs in found.items()]
+    return ("\n\nOne read by a client that listens to nothing (the window's client object, the blue "
+            "lamp's object and its description), and the description's call alone, median over reads "
+            "then over rounds:\n\n| Program | rounds | whole read (ms) | one call (ms) |\n"
+            "|---|---|---|---|\n" + "\n".join(rows))
+
+
 def report(results, available, stats):
     median, percentile, fmt = stats.median, stats.percentile, stats.fmt
     rows = []
@@ -236,6 +294,7 @@ def main(argv):
     results, available = measure(os.path.abspath(args.build), args.quick, stats,
                                  [int(p) for p in args.periods.split(",")])
     table, summary = report(results, available, stats)
+    table += report_reads(measure_reads(os.path.abspath(args.build), args.quick), stats)
     took = time.time() - started
     lines = ["At 1 ms: " + "; ".join(
         "%s %s steps/s, p99 %s ms" % (path, stats.fmt(summary[(1, path)][0], 1),
