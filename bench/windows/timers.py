@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Timer precision of the Windows build under Wine, beside two floors.
 
-    bench/windows/timers.py [--build build-win64-bench] [--quick]
+    bench/windows/timers.py [--build build-win64-bench] [--quick] [--periods 1,2]
+                            [--paths program,waitable] [--rounds N]
 
 At 1, 2, 5 and 10 ms, rounds alternate between three paths, each a fresh
 64-bit process under Wine on a private Xvfb with openbox, in a fresh Wine
@@ -92,9 +93,9 @@ LISTENED = {"tallied": "tally", "read": "listen", "reader": "reader"}
 LISTENED_PERIODS = (1,)
 
 
-def plan(quick, periods=(1, 2, 5, 10)):
+def plan(quick, periods=(1, 2, 5, 10), rounds=None):
     # (period ms, rounds, ticks per round): a second of ticking per round.
-    rounds = 3 if quick else 10
+    rounds = rounds or (3 if quick else 10)
     return [(period, rounds, 1000 // period) for period in periods]
 
 
@@ -154,15 +155,17 @@ class Listener:
         return int(words[1]), figures or None
 
 
-def measure(build, quick, stats, periods):
-    available = [(p, label) for p, label in PATHS if built(build, p)]
-    missing = [label for p, label in PATHS if (p, label) not in available]
+def measure(build, quick, stats, periods, paths, rounds):
+    available = [(p, label) for p, label in PATHS
+                 if built(build, p) and (paths is None or p in paths)]
+    missing = [label for p, label in PATHS
+               if (p, label) not in available and (paths is None or p in paths)]
     if missing:
         print("timers: not built, so not measured: %s" % ", ".join(missing), file=sys.stderr)
     results = {}
     with private_desktop.PrivateDesktop(wine=True) as desktop:
         prefix = desktop.prefix
-        for period, rounds, ticks in plan(quick, periods):
+        for period, rounds, ticks in plan(quick, periods, rounds):
             entry = results.setdefault(period, {"rounds": rounds, "ticks": ticks})
             for round_number in range(rounds):
                 for path, _ in available:
@@ -279,6 +282,9 @@ def main(argv):
     parser.add_argument("--quick", action="store_true")
     parser.add_argument("--periods", default="1,2,5,10",
                         help="the periods to measure, in ms (for trying changes)")
+    parser.add_argument("--rounds", type=int, help="rounds per period (10, or 3 with --quick)")
+    parser.add_argument("--paths", help="only these paths, by name (program, waitable, ellipses, "
+                        "settimer, tallied, read, compare), for trying changes")
     parser.add_argument("--compare", metavar="DIR:LABEL",
                         help="also the program of the build in DIR, labelled LABEL (another "
                         "commit's, to show a change's effect in the same rounds)")
@@ -291,8 +297,12 @@ def main(argv):
     stats = load_x11_bench()
     started = time.time()
     load_before = load_average()
+    paths = set(args.paths.split(",")) if args.paths else None
+    if paths is not None and args.compare:
+        paths.add("compare")
     results, available = measure(os.path.abspath(args.build), args.quick, stats,
-                                 [int(p) for p in args.periods.split(",")])
+                                 [int(p) for p in args.periods.split(",")], paths,
+                                 args.rounds)
     table, summary = report(results, available, stats)
     table += report_reads(measure_reads(os.path.abspath(args.build), args.quick), stats)
     took = time.time() - started

@@ -3,7 +3,7 @@
 #include <mmsystem.h>
 
 #include <algorithm>
-#include <system_error>
+#include <chrono>
 #include <utility>
 
 namespace classlib::win32 {
@@ -35,11 +35,6 @@ bool timersRefusedForTests() {
 }
 #endif
 
-// How often a worker looks whether the backend's loop still runs the
-// ticks: a tick behind a message box that has just opened comes this much
-// late, once.
-constexpr DWORD kLookMs = 25;
-
 }  // namespace
 
 std::unique_ptr<WaitableTimer> WaitableTimer::start(TimerHub& hub, std::uint32_t intervalMs,
@@ -54,77 +49,32 @@ std::unique_ptr<WaitableTimer> WaitableTimer::start(TimerHub& hub, std::uint32_t
         if (timer == nullptr) return nullptr;
         raisedClock = timeBeginPeriod(1) == TIMERR_NOERROR;
     }
-    HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::unique_ptr<WaitableTimer> result(new WaitableTimer(hub, timer, raisedClock));
     // Due one interval from now (negative: relative, in 100 ns units), then
     // every interval. The system schedules each expiration from the one
     // before, so the period does not drift however late a tick is handled.
     const std::uint32_t ms = std::clamp<std::uint32_t>(intervalMs, 1, 0x7FFFFFFF);
     LARGE_INTEGER due{};
     due.QuadPart = -static_cast<LONGLONG>(ms) * 10'000;
-    if (stop == nullptr || !SetWaitableTimer(timer, &due, static_cast<LONG>(ms), nullptr, nullptr, FALSE)) {
-        if (stop != nullptr) CloseHandle(stop);
-        CloseHandle(timer);
-        if (raisedClock) timeEndPeriod(1);
-        return nullptr;
-    }
-    std::unique_ptr<WaitableTimer> result(new WaitableTimer(hub, timer, stop, raisedClock));
-    std::shared_ptr<TimerHub::Channel> channel = hub.add(std::move(tick), timer);
+    const auto firstDue = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    if (!SetWaitableTimer(timer, &due, static_cast<LONG>(ms), nullptr, nullptr, FALSE)) return nullptr;
+    const std::shared_ptr<TimerHub::Channel> channel = hub.add(std::move(tick), timer, firstDue);
+    if (!channel) return nullptr;  // the destructor releases the timer
     result->id_ = channel->id;
-    try {
-        result->worker_ = std::thread(&WaitableTimer::wait, timer, stop, std::move(channel));
-    } catch (const std::system_error&) {
-        return nullptr;  // no thread left: the destructor releases the rest
-    }
     return result;
 }
 
-WaitableTimer::WaitableTimer(TimerHub& hub, HANDLE timer, HANDLE stop, bool raisedClock)
-    : hub_(hub), timer_(timer), stop_(stop), raisedClock_(raisedClock) {}
+WaitableTimer::WaitableTimer(TimerHub& hub, HANDLE timer, bool raisedClock)
+    : hub_(hub), timer_(timer), raisedClock_(raisedClock) {}
 
 WaitableTimer::~WaitableTimer() {
-    // The worker ends at once; a tick it queued before is dropped by the
-    // hub, which forgets this timer here.
-    SetEvent(stop_);
-    if (worker_.joinable()) worker_.join();
+    // The hub forgets the timer first: a tick the watcher queued before is
+    // dropped, and the watcher waits on a handle of its own, so this one
+    // may go at once.
+    if (id_ != 0) hub_.remove(id_);
     CancelWaitableTimer(timer_);
     CloseHandle(timer_);
-    CloseHandle(stop_);
     if (raisedClock_) timeEndPeriod(1);
-    if (id_ != 0) hub_.remove(id_);
-}
-
-void WaitableTimer::wait(HANDLE timer, HANDLE stop, std::shared_ptr<TimerHub::Channel> channel) {
-    // The thread does nothing but wake and post, so it may run ahead of
-    // the rest of a busy system: a late wake-up is a late step.
-    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
-    const HANDLE handles[2] = {stop, timer};
-    const TimerHub::LoopActivity& loop = *channel->loop;
-    // While the backend's loop waits on the timer or keeps turning, it runs
-    // the ticks and this thread only looks in now and then. A loop that
-    // has neither waited nor turned for a whole look is held by another
-    // one (a message box's, a menu's) or by a long task: then this thread
-    // posts the ticks, until it sees the backend's loop turn again. Both
-    // may wait on the timer for a moment; each expiration wakes one of
-    // them, so it is still one tick.
-    bool serving = !channel->direct;
-    std::uint64_t seen = loop.turns;
-    for (;;) {
-        if (!serving) {
-            if (WaitForSingleObject(stop, kLookMs) != WAIT_TIMEOUT) return;
-            const std::uint64_t turns = loop.turns;
-            serving = turns == seen && !loop.waiting;
-            seen = turns;
-            continue;
-        }
-        const DWORD woken = WaitForMultipleObjects(2, handles, FALSE, INFINITE);
-        if (woken != WAIT_OBJECT_0 + 1) return;  // stopped, or the wait failed
-        channel->post();
-        if (channel->direct) {
-            const std::uint64_t turns = loop.turns;
-            serving = turns == seen;
-            seen = turns;
-        }
-    }
 }
 
 }  // namespace classlib::win32

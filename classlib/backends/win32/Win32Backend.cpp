@@ -56,6 +56,9 @@ public:
                     quit = true;
                     break;
                 }
+                // A paint comes when nothing else is waiting; a fast timer
+                // just started ticks first, so that the paint shows its step.
+                if (message.message == WM_PAINT) timers_.tickBeforeFirstPaint();
                 TranslateMessage(&message);
                 DispatchMessageW(&message);
             }

@@ -74,7 +74,7 @@ TEST_F(Hub, ATickQueuedBeforeRemoveIsDropped) {
     EXPECT_EQ(hub.count(), 0u);
     queue.drain();
     EXPECT_EQ(ticks, 0);
-    // The worker may still post on the channel it holds: nothing runs.
+    // The watcher may still post on the channel it holds: nothing runs.
     channel->post();
     queue.drain();
     EXPECT_EQ(ticks, 0);

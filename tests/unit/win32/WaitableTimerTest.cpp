@@ -1,6 +1,7 @@
 // The Windows timer from start to destruction: it ticks through the hub,
 // a stalled loop gets one tick for all it missed, and destroying it - from
 // outside or from its own tick - leaves nothing behind and no tick after.
+// Starting one starts no thread: the hub's one watcher serves them all.
 //
 // A stall is what one test is about, so it pauses the thread on purpose;
 // every expectation is a count of ticks, never a time.
@@ -9,12 +10,15 @@
 
 #include <windows.h>
 
+#include <tlhelp32.h>
+
 #include <memory>
 #include <vector>
 
 #include "MessageQueue.h"
 #include "classlib/backends/win32/LoopState.h"
 #include "classlib/backends/win32/TimerHub.h"
+#include "classlib/backends/win32/TimerWatcher.h"
 #include "classlib/backends/win32/WaitableTimer.h"
 
 namespace {
@@ -22,6 +26,7 @@ namespace {
 using classlib::platform::SystemTimer;
 using classlib::win32::LoopState;
 using classlib::win32::TimerHub;
+using classlib::win32::TimerWatcher;
 using classlib::win32::WaitableTimer;
 using shingo::test::MessageQueue;
 
@@ -56,7 +61,7 @@ TEST_F(Timer, AStalledLoopGetsOneCoalescedTickNotABurst) {
     // The loop blocked for some 30 periods.
     Sleep(30);
     // Everything the queue holds, taken without running a tick (which
-    // would let the worker queue the next one).
+    // would let the watcher queue the next one).
     std::vector<MSG> waiting;
     MSG message{};
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) waiting.push_back(message);
@@ -96,8 +101,8 @@ bool turnUntil(TimerHub& hub, const int& ticks, int wanted) {
 }
 
 // How many ticks the messages waiting now hold. A thread descheduled for
-// longer than a worker's look may see one posted now and then on a loaded
-// machine; a worker posting every tick would give dozens.
+// longer than the watcher's look may see one posted now and then on a loaded
+// machine; a watcher posting every tick would give dozens.
 int postedTicks(MessageQueue& queue, const int& ticks) {
     const int before = ticks;
     queue.drain();
@@ -115,7 +120,7 @@ TEST_F(Timer, TheBackendsLoopRunsTheTicksAndAnyOtherLoopHearsThem) {
     // messages, which it dispatches.
     const int before = ticks;
     ASSERT_TRUE(queue.runUntil([&] { return ticks >= before + 20; })) << "no tick behind another loop";
-    // Back in the backend's loop, the ticks go on there. The worker may
+    // Back in the backend's loop, the ticks go on there. The watcher may
     // post one more as it hands back; after that, it is quiet again.
     queue.drain();
     ASSERT_TRUE(turnUntil(hub, ticks, ticks + 50));
@@ -135,6 +140,63 @@ TEST_F(Timer, ManyTimersComeAndGo) {
     EXPECT_EQ(hub.count(), 0u);
     queue.drain();
     EXPECT_EQ(ticks, 0) << "ticks of destroyed timers were delivered";
+}
+
+// The threads of this process now, as the system lists them.
+int threadsOfThisProcess() {
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return -1;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    int count = 0;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+    CloseHandle(snapshot);
+    return count;
+}
+
+TEST_F(Timer, StartingTimersStartsNoThreadAndEachTicksBehindAnotherLoop) {
+    const int threadsBefore = threadsOfThisProcess();
+    ASSERT_GT(threadsBefore, 0);
+    int ticks[3] = {};
+    std::vector<std::unique_ptr<WaitableTimer>> timers;
+    for (int i = 0; i < 3; ++i) {
+        timers.push_back(WaitableTimer::start(hub, static_cast<std::uint32_t>(i + 1), [&ticks, i] { ++ticks[i]; }));
+        ASSERT_NE(timers.back(), nullptr);
+    }
+    EXPECT_EQ(threadsOfThisProcess(), threadsBefore);
+    // The test's loop is not the backend's: the one watcher posts the
+    // ticks of all three.
+    ASSERT_TRUE(queue.runUntil([&] { return ticks[0] >= 10 && ticks[1] >= 10 && ticks[2] >= 10; }))
+        << ticks[0] << ", " << ticks[1] << " and " << ticks[2] << " ticks in five seconds";
+    timers.clear();
+    EXPECT_EQ(threadsOfThisProcess(), threadsBefore);
+}
+
+TEST_F(Timer, TheHubTakesAsManyTimersAsItsWatcherCanWaitOn) {
+    std::vector<std::unique_ptr<WaitableTimer>> timers;
+    for (std::size_t i = 0; i < TimerWatcher::kMostTimers; ++i) {
+        timers.push_back(WaitableTimer::start(hub, 1000, [] {}));
+        ASSERT_NE(timers.back(), nullptr) << "refused timer " << i + 1;
+    }
+    EXPECT_EQ(WaitableTimer::start(hub, 1000, [] {}), nullptr);
+    timers.pop_back();
+    EXPECT_NE(WaitableTimer::start(hub, 1000, [] {}), nullptr) << "a place that came free was not taken";
+}
+
+// Before a paint, a timer's first tick due within a frame runs first; one
+// that has ticked, or is due later, is not waited for.
+TEST_F(Timer, AFirstTickDueSoonRunsBeforeThePaint) {
+    int fast = 0;
+    int slow = 0;
+    auto soon = WaitableTimer::start(hub, 2, [&] { ++fast; });
+    auto later = WaitableTimer::start(hub, 1000, [&] { ++slow; });
+    ASSERT_TRUE(soon && later);
+    hub.tickBeforeFirstPaint();
+    EXPECT_EQ(fast, 1);
+    hub.tickBeforeFirstPaint();
+    EXPECT_EQ(fast, 1) << "a timer that had ticked was waited for again";
+    EXPECT_EQ(slow, 0);
 }
 
 }  // namespace
