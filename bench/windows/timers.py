@@ -284,7 +284,8 @@ def main(argv):
                         help="the periods to measure, in ms (for trying changes)")
     parser.add_argument("--rounds", type=int, help="rounds per period (10, or 3 with --quick)")
     parser.add_argument("--paths", help="only these paths, by name (program, waitable, ellipses, "
-                        "settimer, tallied, read, compare), for trying changes")
+                        "settimer, tallied, read, reader, compare, and reads for the idle client's reads), "
+                        "for trying changes")
     parser.add_argument("--compare", metavar="DIR:LABEL",
                         help="also the program of the build in DIR, labelled LABEL (another "
                         "commit's, to show a change's effect in the same rounds)")
@@ -304,7 +305,8 @@ def main(argv):
                                  [int(p) for p in args.periods.split(",")], paths,
                                  args.rounds)
     table, summary = report(results, available, stats)
-    table += report_reads(measure_reads(os.path.abspath(args.build), args.quick), stats)
+    if paths is None or "reads" in paths:
+        table += report_reads(measure_reads(os.path.abspath(args.build), args.quick), stats)
     took = time.time() - started
     lines = ["At 1 ms: " + "; ".join(
         "%s %s steps/s, p99 %s ms" % (path, stats.fmt(summary[(1, path)][0], 1),
