@@ -8,6 +8,7 @@
 
 #include "classlib/backends/x11/FdWatch.h"
 #include "classlib/backends/x11/FontResolver.h"
+#include "classlib/backends/x11/FontconfigWarmUp.h"
 #include "classlib/backends/x11/LoopState.h"
 #include "classlib/backends/x11/MessageBox.h"
 #include "classlib/backends/x11/OnDemandBridge.h"
@@ -124,12 +125,16 @@ std::unique_ptr<platform::Backend> openBackend(std::string_view programName) {
         // In this order: a low descriptor held for the X connection before
         // anything else opens one; the signal handlers in place before the
         // display opens, so that SIGTERM or Ctrl+C right after start ends
-        // the program as cleanly as later on; then the display.
+        // the program as cleanly as later on; then the display. Fontconfig
+        // reads its configuration meanwhile, from the moment the connection
+        // holds its low descriptor (before, its files could take that one).
         LowDescriptorReserve reserve;
         auto loop = std::make_shared<LoopState>();
         auto signals = std::make_unique<SessionSignals>([loop] { loop->quitRequested = true; });
-        connectDisplay(programName, &reserve);
+        FontconfigWarmUp fontconfig;
+        connectDisplay(programName, &reserve, [&fontconfig] { fontconfig.start(); });
         signals->displayOpened();
+        fontconfig.finish();
         return std::make_unique<X11Backend>(programName, std::move(loop), std::move(signals));
     } catch (...) {
         backendOpen = false;

@@ -61,7 +61,8 @@ void fitTextToVisual() {
 
 }  // namespace
 
-void connectDisplay(std::string_view programName, LowDescriptorReserve* reserve) {
+void connectDisplay(std::string_view programName, LowDescriptorReserve* reserve,
+                    const std::function<void()>& connected) {
     std::snprintf(connectionLostLine, sizeof connectionLostLine,
                   "%.*s: lost the connection to the X server\n",
                   static_cast<int>(std::min<std::size_t>(programName.size(), 200)), programName.data());
@@ -83,6 +84,7 @@ void connectDisplay(std::string_view programName, LowDescriptorReserve* reserve)
             throw std::runtime_error("cannot open the X display " + shown +
                                      ": is an X server running and DISPLAY set?");
         }
+        if (connected) connected();
         // Giving FLTK our display keeps it from calling Fl::fatal (which
         // exits with status 1) when the server cannot be reached.
         fl_open_display(display);

@@ -2,6 +2,7 @@
 // The connection to the X server: opening it for FLTK, ending the process
 // cleanly when it is lost, and the resources read from it.
 
+#include <functional>
 #include <string_view>
 
 namespace classlib::x11 {
@@ -15,8 +16,11 @@ class LowDescriptorReserve;
 // number the connection is to take; without one, the lowest free number is
 // checked here. When FLTK already has a display (an earlier backend opened
 // it) that one is reused: FLTK keeps fonts, graphics contexts and windows
-// tied to its one display for the life of the process.
-void connectDisplay(std::string_view programName, LowDescriptorReserve* reserve = nullptr);
+// tied to its one display for the life of the process. `connected`, if
+// given, runs once a new connection has its descriptor and before FLTK sets
+// it up (which opens the input method, a good part of the work here).
+void connectDisplay(std::string_view programName, LowDescriptorReserve* reserve = nullptr,
+                    const std::function<void()>& connected = {});
 
 // The logical screen resolution from the Xft.dpi resource, rounded; 96 when
 // the resource is not set or makes no sense.
