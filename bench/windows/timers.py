@@ -20,7 +20,8 @@ client (bench/ListeningClient, the tests' a11yclient) started first and
 hooked to every WinEvent out of context, as NVDA is:
   tallied   the client counts the program's events and asks nothing
   read      the client asks the program for each event's object, role, name
-            and description, every event in order however many wait
+            and description, every event in order however many wait,
+            until the program's window has gone
   reader    the same reads, queued by the hook and taken as a screen reader
             (NVDA) takes them: an event whose object already has the same
             one waiting is dropped, and so are events of a window gone
@@ -323,7 +324,7 @@ def main(argv):
                             ticks))
             if answered is not None:
                 lines[0] += (", and the program gave back %s of the %s objects the client asked "
-                             "for (reads that came after it had ended fail)"
+                             "for (what still waited when its window had gone was dropped unread)"
                              % (stats.fmt(answered[0], 0), stats.fmt(answered[1], 0)))
     if (1, "program") in summary and (1, "waitable") in summary:
         ours, floor = summary[(1, "program")], summary[(1, "waitable")]

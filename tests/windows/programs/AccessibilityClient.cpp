@@ -336,7 +336,8 @@ std::wstring KindWord(DWORD kind) {
 // call to the other process, during which further events arrive.
 // As a screen reader (`reader`), the events waiting are coalesced (see
 // OnWinEvent) and those of a window that has gone are dropped unread, as
-// NVDA does; otherwise every event is read, in order, whatever came since.
+// NVDA does; otherwise every event is read, in order, whatever came since,
+// for as long as the program's window is there.
 int Watch(DWORD seconds, bool describe, bool anyProcess, bool reader = false) {
     g_coalesce = reader;
     const HWND window = anyProcess ? nullptr : FindProgramWindow(20000);
@@ -367,6 +368,15 @@ int Watch(DWORD seconds, bool describe, bool anyProcess, bool reader = false) {
             const Event e = events.front();
             events.pop_front();
             if (!describe) continue;
+            // Once the program's window has gone, no object is left to
+            // read: what waits is dropped in every mode, so that a client
+            // that fell behind ends with the program instead of asking for
+            // each of thousands of objects in vain.
+            if (g_heard != nullptr && IsWindow(g_heard) == FALSE) {
+                dropped += 1 + events.size();
+                events.clear();
+                break;
+            }
             if (reader && IsWindow(e.window) == FALSE) {
                 ++dropped;
                 continue;
