@@ -88,6 +88,9 @@ ControlNode& AccessibleWindow::NodeFor(TControl& control) {
 }
 
 void AccessibleWindow::Changed(TControl& control) {
+    // Nobody to tell: working out what changed would cost every step of
+    // the lamps a snapshot of each lamp, its words and a sort, for nothing.
+    if (!publisher_.listening()) return;
     auto mark = [this](TControl& c) {
         ControlNode& node = NodeFor(c);
         if (node.changed) return;
@@ -98,6 +101,13 @@ void AccessibleWindow::Changed(TControl& control) {
     if (&control == &form_) {
         for (TControl* child : form_.Controls()) mark(*child);
     }
+}
+
+void AccessibleWindow::ListenerArrived() {
+    for (ControlNode* node : changed_) node->changed = false;
+    changed_.clear();
+    NodeFor(form_).published = NodeFor(form_).Take();
+    for (TControl* control : form_.Controls()) NodeFor(*control).published = NodeFor(*control).Take();
 }
 
 void AccessibleWindow::Removed(TControl& control) {

@@ -61,6 +61,9 @@ public:
     // Compares every changed node with what was last published and tells
     // the publisher the differences.
     void Publish() override;
+    // Somebody listens from now on (while nobody did, changes were not
+    // even noted): what every node shows now is the new starting point.
+    void ListenerArrived();
 
     // Runs `action` as the user's input would run, then publishes. An
     // Exception it throws is reported through the application's error

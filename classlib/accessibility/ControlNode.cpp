@@ -92,4 +92,6 @@ bool ControlNode::grabFocus() {
     return done;
 }
 
+void ControlNode::listenerArrived() { tree_.ListenerArrived(); }
+
 }  // namespace classlib::accessibility

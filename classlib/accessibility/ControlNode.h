@@ -53,6 +53,7 @@ public:
     bool setValue(double value) override;
     [[nodiscard]] std::optional<std::string> text() const override;
     bool grabFocus() override;
+    void listenerArrived() override;
 
 private:
     [[nodiscard]] bool IsWindow() const { return role_ == platform::AccessibleRole::Window; }

@@ -101,6 +101,10 @@ public:
     // Gives the node the keyboard focus, as a click would; false if it
     // cannot take it.
     virtual bool grabFocus() = 0;
+    // Called on a window's root when somebody starts to listen to a
+    // publisher that nobody heard before: what the window's nodes show now
+    // is what the changes told from here on start from.
+    virtual void listenerArrived() {}
 };
 
 struct AccessibleEvent {
@@ -139,6 +143,11 @@ public:
     virtual void notify(const AccessibleEvent& event) = 0;
     // Runs `task` from the event loop soon, as if it were input.
     virtual void post(std::function<void()> task) = 0;
+    // Whether anybody hears notify() now. While nobody does, a window's
+    // model does not work out its changes at all; a publisher whose answer
+    // turns to true calls listenerArrived on every window's root first.
+    // It may change only between handlers, never inside one.
+    [[nodiscard]] virtual bool listening() const { return true; }
 };
 
 inline bool AccessibleStates::has(AccessibleState state) const {

@@ -252,6 +252,26 @@ TEST_F(AccessibleSignal, LampsTellLitAndDarkInStepOrderAndNeverTheMomentsInside)
     EXPECT_TRUE(told(Kind::DescriptionChanged).empty());
 }
 
+// A screen reader that arrives late hears each change from what it found:
+// while nobody listened no change was even noted, and on its arrival what
+// every node showed became the starting point (here 黄 lit and focused, not
+// the dark lamps and 青's focus of before).
+TEST_F(AccessibleSignal, LateListenerHearsChangesFromWhatItFound) {
+    auto& publisher = backend.enableAccessibility();
+    publisher.stopListening();
+    clickOn(*form->BtnYellow);
+    EXPECT_TRUE(events().empty());
+    publisher.listenerArrives();
+    EXPECT_TRUE(events().empty());
+    clickOn(*form->BtnRed);
+    EXPECT_EQ(told(Kind::DescriptionChanged), (std::vector<std::string>{"黄 消灯", "赤 点灯"}));
+    std::vector<std::string> focus;
+    for (const std::string& line : told(Kind::StateChanged)) {
+        if (line.ends_with("focused")) focus.push_back(line);
+    }
+    EXPECT_EQ(focus, (std::vector<std::string>{"黄 -focused", "赤 +focused"}));
+}
+
 // A button is pressed while it is held down and drawn sunken: by the mouse
 // while the pointer is on it, by Space while it has the focus. Each row is a
 // user's moves on 青 (which has the focus), with whether the button is

@@ -26,6 +26,12 @@ void HeadlessAccessibility::nodeRemoved(platform::AccessibleNode& node) {
 
 void HeadlessAccessibility::notify(const platform::AccessibleEvent& event) { events.push_back(event); }
 
+void HeadlessAccessibility::listenerArrives() {
+    if (listening_) return;
+    for (platform::AccessibleNode* window : windows_) window->listenerArrived();
+    listening_ = true;
+}
+
 void HeadlessAccessibility::post(std::function<void()> task) { post_(std::move(task)); }
 
 }  // namespace classlib::headless

@@ -22,6 +22,11 @@ public:
     // Nodes the publisher was told are gone.
     std::size_t removedNodes = 0;
 
+    // A desktop without a screen reader: nobody listens, until one arrives.
+    void stopListening() { listening_ = false; }
+    void listenerArrives();
+    [[nodiscard]] bool listening() const override { return listening_; }
+
     void windowAdded(platform::AccessibleNode& window, platform::NativeWindow& native) override;
     void windowRemoved(platform::AccessibleNode& window) override;
     void nodeRemoved(platform::AccessibleNode& node) override;
@@ -31,6 +36,7 @@ public:
 private:
     std::function<void(std::function<void()>)> post_;
     std::vector<platform::AccessibleNode*> windows_;
+    bool listening_ = true;
 };
 
 }  // namespace classlib::headless

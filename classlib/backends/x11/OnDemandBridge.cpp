@@ -120,7 +120,11 @@ void OnDemandBridge::load() {
     start.loop = loop_;
     start.windows = windows_;
     bridge_.reset(open(start));
-    if (bridge_) phase_ = Phase::Loaded;
+    if (!bridge_) return;
+    // What the windows show now is where the module starts from; the
+    // models noted no change while nobody listened.
+    for (const auto& [window, native] : windows_) window->listenerArrived();
+    phase_ = Phase::Loaded;
 }
 
 }  // namespace classlib::x11

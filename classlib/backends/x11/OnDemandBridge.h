@@ -51,6 +51,8 @@ public:
     void nodeRemoved(platform::AccessibleNode& node) override;
     void notify(const platform::AccessibleEvent& event) override;
     void post(std::function<void()> task) override;
+    // Only once the module is loaded; until then the models note nothing.
+    [[nodiscard]] bool listening() const override { return phase_ == Phase::Loaded; }
 
 private:
     static void afterFirstFrame(void* self);

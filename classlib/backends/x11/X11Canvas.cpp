@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 #include <vector>
 
 #include <FL/Fl.H>
@@ -36,9 +37,14 @@ void fillSpans(const std::vector<XRectangle>& runs) {
 }  // namespace
 
 X11Canvas::X11Canvas(FontResolver& fonts, EllipseCache& ellipses, EllipseStamps& stamps, platform::Size client)
-    : fonts_(fonts), ellipses_(ellipses), stamps_(stamps), client_{0, 0, client.width, client.height} {}
+    : fonts_(fonts),
+      ellipses_(ellipses),
+      stamps_(stamps),
+      client_{0, 0, client.width, client.height},
+      damage_(fl_clip_region()) {}
 
 X11Canvas::~X11Canvas() {
+    if (wanted_ != nullptr) XDestroyRegion(wanted_);
     if (clipPushed_) fl_pop_clip();
     // Leave the GC as FLTK expects to find it.
     XSetLineAttributes(fl_display, fl_gc, 0, LineSolid, CapButt, JoinMiter);
@@ -46,21 +52,10 @@ X11Canvas::~X11Canvas() {
 
 void X11Canvas::setClip(const Rect& clip) {
     const Rect r = clip.intersected(client_.inflated(1));
-    // Every control sets its clip twice (its canvas, then the form), and
-    // each change is a request to the server.
-    if (clipPushed_ && r == clip_) return;
+    // Every control sets its clip twice (its canvas, then the form).
+    if (clipSet_ && r == clip_) return;
     clip_ = r;
-    if (!clipPushed_) {
-        // fl_push_clip intersects with what is below it on FLTK's clip
-        // stack, i.e. the damaged region.
-        damage_ = fl_clip_region();
-        fl_push_clip(r.left, r.top, r.width(), r.height());
-        clipPushed_ = true;
-        return;
-    }
-    // Replacing our own entry costs one request where a pop and a push
-    // cost two; the stack stays right for FLTK's text drawing, which reads
-    // its top.
+    clipSet_ = true;
     Fl_Region region = XCreateRegion();
     if (!r.empty()) {
         XRectangle box{static_cast<short>(r.left), static_cast<short>(r.top),
@@ -68,12 +63,39 @@ void X11Canvas::setClip(const Rect& clip) {
         XUnionRectWithRegion(&box, region, region);
         if (damage_ != nullptr) XIntersectRegion(region, damage_, region);
     }
-    fl_clip_region(region);
+    if (wanted_ != nullptr) XDestroyRegion(wanted_);
+    wanted_ = region;
+}
+
+Fl_Region X11Canvas::effectiveClip() const { return wanted_ != nullptr ? wanted_ : fl_clip_region(); }
+
+void X11Canvas::applyClip() {
+    if (wanted_ == nullptr) return;
+    Fl_Region wanted = std::exchange(wanted_, nullptr);
+    // A clip equal to the one the server has (the form's, which is the
+    // damaged region itself) is not sent again.
+    if (Fl_Region current = fl_clip_region(); current != nullptr && XEqualRegion(current, wanted)) {
+        XDestroyRegion(wanted);
+        return;
+    }
+    if (!clipPushed_) {
+        // fl_push_clip intersects with what is below it on FLTK's clip
+        // stack, i.e. the damaged region: the same region as `wanted`.
+        XDestroyRegion(wanted);
+        fl_push_clip(clip_.left, clip_.top, clip_.width(), clip_.height());
+        clipPushed_ = true;
+        return;
+    }
+    // Replacing our own entry costs one request where a pop and a push
+    // cost two; the stack stays right for FLTK's text drawing, which reads
+    // its top.
+    fl_clip_region(wanted);
 }
 
 void X11Canvas::fillRect(const Rect& rect, platform::Rgb colour) {
     const Rect r = rect.intersected(client_.inflated(1));
     if (r.empty()) return;
+    applyClip();
     useColour(colour);
     fillRectangle(r);
 }
@@ -83,13 +105,21 @@ void X11Canvas::ellipse(const Rect& bounds, platform::Rgb pen, int penWidth, pla
     // The form repaints the bounding box of what was invalidated, so a lamp
     // between two that changed comes here too although FLTK's damage region
     // clips all of it away; skip it before sending its runs.
-    const int visible = fl_not_clipped(bounds.left, bounds.top, bounds.width(), bounds.height());
-    if (visible == 0) return;
+    // (Asked of the clip as the library set it, which may not have been
+    // sent to the server: a stamped lamp does not need it there.)
+    if (bounds.right <= 0 || bounds.bottom <= 0 || bounds.left >= SHRT_MAX || bounds.top >= SHRT_MAX) return;
+    const Fl_Region clip = effectiveClip();
+    const int visible = clip == nullptr ? RectangleIn
+                                        : XRectInRegion(clip, bounds.left, bounds.top,
+                                                        static_cast<unsigned>(bounds.width()),
+                                                        static_cast<unsigned>(bounds.height()));
+    if (visible == RectangleOut) return;
     const EllipseRuns& runs = ellipses_.runs(bounds, penWidth);
     // Wholly inside the clip (Xlib's RectangleIn), the ellipse's own mask
     // is the only clip it needs: one copy draws it. Cut by the clip, it is
     // sent as runs, which the server clips.
     if (visible == RectangleIn && stamps_.stamp(fl_window, bounds, penWidth, pen, fill, runs)) return;
+    applyClip();
     useColour(pen);
     fillSpans(runs.pen);
     useColour(fill);
@@ -97,6 +127,7 @@ void X11Canvas::ellipse(const Rect& bounds, platform::Rgb pen, int penWidth, pla
 }
 
 void X11Canvas::line(platform::Point from, platform::Point to, platform::Rgb colour) {
+    applyClip();
     useColour(colour);
     // CapNotLast leaves out the final point of a zero-width line, which is
     // the convention the library draws its bevels with.
@@ -112,6 +143,7 @@ void X11Canvas::dottedRect(const Rect& rect, platform::Rgb colour) {
             points.push_back(XPoint{static_cast<short>(p.x), static_cast<short>(p.y)});
     }
     if (points.empty()) return;
+    applyClip();
     useColour(colour);
     XDrawPoints(fl_display, fl_window, fl_gc, points.data(), static_cast<int>(points.size()),
                 CoordModeOrigin);
@@ -121,6 +153,7 @@ void X11Canvas::text(platform::Point origin, const platform::FontSpec& font, std
                      platform::Rgb colour) {
     if (utf8.empty()) return;
     const platform::FontMetrics metrics = fonts_.select(font, utf8);
+    applyClip();
     useColour(colour);
     fl_draw(utf8.data(), static_cast<int>(std::min<std::size_t>(utf8.size(), INT_MAX)), origin.x,
             origin.y + metrics.ascent);
@@ -131,6 +164,7 @@ void X11Canvas::image(platform::Point origin, const platform::Image& image, cons
     if (src.empty() || image.argb.size() < static_cast<std::size_t>(image.width) *
                                                static_cast<std::size_t>(image.height))
         return;
+    applyClip();
     // Transparent pixels are skipped by drawing each row as runs of opaque
     // pixels; the pictures are small glyphs, so a few requests per row cost
     // nothing worth a mask pixmap.

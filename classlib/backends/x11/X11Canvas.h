@@ -33,6 +33,14 @@ public:
                const platform::Rect& source) override;
 
 private:
+    // The clip the library asked for last, as a region, until something
+    // drawn with FLTK's GC needs it on the server (null: the top of FLTK's
+    // clip stack is already that clip). Lamps copied from their pixmaps
+    // clip with a GC of their own, so a control that only shows a lamp
+    // costs no clip request at all.
+    [[nodiscard]] Fl_Region effectiveClip() const;
+    void applyClip();
+
     FontResolver& fonts_;
     EllipseCache& ellipses_;
     EllipseStamps& stamps_;
@@ -41,6 +49,8 @@ private:
     // whole window), and our own entry above it on FLTK's clip stack.
     Fl_Region damage_ = nullptr;
     platform::Rect clip_;
+    bool clipSet_ = false;
+    Fl_Region wanted_ = nullptr;
     bool clipPushed_ = false;
 };
 

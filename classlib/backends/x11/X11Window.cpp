@@ -116,6 +116,7 @@ private:
     // Copies from the buffer to the window, without the NoExpose event
     // that FLTK's own GC would ask the server for on every copy.
     GC copyGc_ = nullptr;
+    bool copyGcClipped_ = false;
     // Keys pressed here and not yet released (FLTK key symbols).
     std::vector<int> pressedKeys_;
     int dispatching_ = 0;
@@ -301,6 +302,7 @@ bool SurfaceWindow::ensureBackBuffer() {
     XGCValues values{};
     values.graphics_exposures = False;
     copyGc_ = XCreateGC(fl_display, backBuffer_, GCGraphicsExposures, &values);
+    copyGcClipped_ = false;
     return true;
 }
 
@@ -334,11 +336,18 @@ void SurfaceWindow::draw() {
     int height = 0;
     fl_clip_box(0, 0, backBufferSize_.width, backBufferSize_.height, x, y, width, height);
     if (width <= 0 || height <= 0) return;
-    // Only the damaged region is copied, not all of its bounding box.
-    if (Fl_Region damaged = fl_clip_region())
+    // Only the damaged region is copied, not all of its bounding box. A
+    // region that is one rectangle (two neighbouring lamps, say) is the
+    // copy's own bounds and needs no clip request.
+    const Fl_Region damaged = fl_clip_region();
+    if (damaged != nullptr && XRectInRegion(damaged, x, y, static_cast<unsigned>(width),
+                                            static_cast<unsigned>(height)) != RectangleIn) {
         XSetRegion(fl_display, copyGc_, damaged);
-    else
+        copyGcClipped_ = true;
+    } else if (copyGcClipped_) {
         XSetClipMask(fl_display, copyGc_, None);
+        copyGcClipped_ = false;
+    }
     XCopyArea(fl_display, backBuffer_, fl_window, copyGc_, x, y, static_cast<unsigned>(width),
               static_cast<unsigned>(height), x, y);
 }
