@@ -361,7 +361,10 @@ int Watch(DWORD seconds, bool describe, bool anyProcess, bool reader = false) {
     while (g_heard == nullptr ? anyProcess : IsWindow(g_heard) != FALSE) {
         const DWORD now = GetTickCount();
         if (static_cast<LONG>(end - now) <= 0) break;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, end - now, QS_ALLINPUT);
+        // The program's last events can come before its window has gone,
+        // and nothing wakes us after that: look again every 100 ms rather
+        // than waiting out the whole limit.
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, std::min<DWORD>(end - now, 100), QS_ALLINPUT);
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
         while (!events.empty()) {
