@@ -53,6 +53,7 @@ import importlib.util
 import os
 import subprocess
 import sys
+import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -215,13 +216,20 @@ def measure_reads(build, quick):
                 program = subprocess.Popen([wineprefix.WINE] + command(build, "program", period, ticks),
                                            env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                            stderr=subprocess.DEVNULL)
-                try:
-                    done = subprocess.run([wineprefix.WINE, client, "read", "graphic:青", reads], env=env,
-                                          stdin=subprocess.DEVNULL, capture_output=True, timeout=300)
-                finally:
-                    program.kill()
-                    program.wait(30)
-                lines = done.stdout.decode("utf-8", "replace").splitlines()
+                # The client writes to a file, not a pipe: Wine's desktop
+                # process, started for it, inherits its output and keeps a
+                # pipe open for as long as the program's window lives, so a
+                # pipe would end only with the program's last tick.
+                with tempfile.TemporaryFile() as output:
+                    try:
+                        done = subprocess.run([wineprefix.WINE, client, "read", "graphic:青", reads], env=env,
+                                              stdin=subprocess.DEVNULL, stdout=output,
+                                              stderr=subprocess.DEVNULL, timeout=300)
+                    finally:
+                        program.kill()
+                        program.wait(30)
+                    output.seek(0)
+                    lines = output.read().decode("utf-8", "replace").splitlines()
                 if done.returncode != 0 or not lines or not lines[-1].startswith("reads "):
                     raise RuntimeError("the reading client ended with %d: %s" % (done.returncode, lines[-3:]))
                 words = lines[-1].split()
