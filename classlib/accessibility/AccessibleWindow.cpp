@@ -68,8 +68,7 @@ AccessibleWindow::AccessibleWindow(TCustomForm& form, platform::AccessibilityPub
     : form_(form), publisher_(publisher) {
     // What the window looks like now is the starting point, told to nobody:
     // a reader that arrives asks for it.
-    NodeFor(form_).published = NodeFor(form_).Take();
-    for (TControl* control : form_.Controls()) NodeFor(*control).published = NodeFor(*control).Take();
+    TakeStartingPoint();
 }
 
 AccessibleWindow::~AccessibleWindow() {
@@ -106,6 +105,10 @@ void AccessibleWindow::Changed(TControl& control) {
 void AccessibleWindow::ListenerArrived() {
     for (ControlNode* node : changed_) node->changed = false;
     changed_.clear();
+    TakeStartingPoint();
+}
+
+void AccessibleWindow::TakeStartingPoint() {
     NodeFor(form_).published = NodeFor(form_).Take();
     for (TControl* control : form_.Controls()) NodeFor(*control).published = NodeFor(*control).Take();
 }

@@ -81,6 +81,8 @@ public:
     }
 
 private:
+    // What every node shows now becomes what was last published.
+    void TakeStartingPoint();
     void AfterUserAction(std::exception_ptr failure);
 
     TCustomForm& form_;
