@@ -6,9 +6,11 @@
 // CHECK says what a complete frame is, in the window's client coordinates:
 //   lamps    the three dark lamps at their centres: (80,72) = RGB(0,0,68),
 //            (208,72) = RGB(85,85,0), (336,72) = RGB(102,0,0)
-//   ink      at least 20 dark pixels (every channel below 100) inside the
-//            box x 446..475, y 60..85: the caption of the "青" button, or the
-//            first character of the FLTK floor's line of text
+//   ink      at least 20 dark pixels (every channel below 100) and at
+//            least 200 of the button face RGB(212,208,200) inside the box
+//            x 446..475, y 60..85: the caption of the "青" button, or the
+//            first character of the FLTK floor's line of text on its
+//            background (a window not yet drawn is black there)
 //   signal   both: what the real program shows once it has painted
 //   mapped   nothing but a readable window (for a floor that changes its
 //            lamps from the start)
@@ -18,7 +20,7 @@
 //
 // Once the frame is complete it prints one JSON line:
 //   {"pid":..,"mapped_ms":..,"frame_ms":..,"cpu_ms":..,"polls":..,"x":..,"y":..}
-// (times from just before posix_spawn; cpu_ms the CPU time the program has
+// (times from just before posix_spawn, spawned_ns that moment on CLOCK_MONOTONIC; cpu_ms the CPU time the program has
 // used by then; x, y the client origin on the root window) and then follows commands on standard input, one per line:
 //   mem    prints {"rss_kb":..,"hwm_kb":..,"threads":..} from /proc
 //   quit   sends SIGTERM, waits, prints {"status":..}, exits (also on EOF)
@@ -119,13 +121,18 @@ bool lampsDark(XImage* image) {
 }
 
 bool captionInked(XImage* image) {
+    // Dark pixels alone are not ink: a window mapped but not yet drawn
+    // shows black there. The button face around the caption has to be
+    // there too (about 460 of the box's 780 pixels in both programs).
     int dark = 0;
+    int face = 0;
     for (int y = 60; y <= 85; ++y)
         for (int x = 446; x <= 475; ++x) {
             const Rgb c = pixelOf(image, x, y);
             if (c.r < 100 && c.g < 100 && c.b < 100) ++dark;
+            if (c.r == 212 && c.g == 208 && c.b == 200) ++face;
         }
-    return dark >= 20;
+    return dark >= 20 && face >= 200;
 }
 
 std::string procStatus(pid_t pid) {
@@ -143,11 +150,14 @@ std::string procStatus(pid_t pid) {
            ",\"threads\":" + std::to_string(threads) + "}";
 }
 
-// CPU time of every thread of `pid` so far, from /proc/PID/task/*/schedstat.
+// CPU time of the main thread of `pid` so far, from /proc/PID/schedstat.
+// shingo reads fontconfig's configuration on a thread that has ended by
+// the first frame; its time is not in this figure (the kernel keeps an
+// ended thread's time only in /proc/PID/stat, in 10 ms ticks).
 double cpuMs(pid_t pid) {
     std::ifstream tasks("/proc/" + std::to_string(pid) + "/schedstat");
     long long ns = 0;
-    tasks >> ns;  // the program is single-threaded until the first frame
+    tasks >> ns;
     return static_cast<double>(ns) / 1e6;
 }
 
@@ -235,9 +245,9 @@ int main(int argc, char** argv) {
     int originY = 0;
     Window child = None;
     XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &originX, &originY, &child);
-    std::printf("{\"pid\":%d,\"window\":%lu,\"mapped_ms\":%.3f,\"frame_ms\":%.3f,\"cpu_ms\":%.3f,"
+    std::printf("{\"pid\":%d,\"spawned_ns\":%lld,\"window\":%lu,\"mapped_ms\":%.3f,\"frame_ms\":%.3f,\"cpu_ms\":%.3f,"
                 "\"polls\":%ld,\"x\":%d,\"y\":%d}\n",
-                static_cast<int>(pid), static_cast<unsigned long>(window),
+                static_cast<int>(pid), static_cast<long long>(spawned), static_cast<unsigned long>(window),
                 static_cast<double>(mappedAt - spawned) / 1e6, static_cast<double>(frameAt - spawned) / 1e6,
                 cpu, polls, originX, originY);
     std::fflush(stdout);

@@ -658,7 +658,7 @@ class Report:
             "the other runs have no bus at all. "
             "From `posix_spawn` to the first poll (every 1 ms, `XGetImage` on the "
             "window) that finds the complete first frame: the three dark lamps at their centres "
-            "and, for shingo and the FLTK floor, the caption's dark pixels at client "
+            "and, for shingo and the FLTK floor, the caption's dark pixels on the button face at client "
             "(446..475, 60..85). \"Mapped\" is the first poll at which the window could be read at "
             "all; \"CPU\" the program's CPU time by its first frame (`schedstat`). Medians of %d "
             "alternating runs, ms.\n\n" % len(frame["shingo"])
