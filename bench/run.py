@@ -660,7 +660,8 @@ class Report:
             "window) that finds the complete first frame: the three dark lamps at their centres "
             "and, for shingo and the FLTK floor, the caption's dark pixels on the button face at client "
             "(446..475, 60..85). \"Mapped\" is the first poll at which the window could be read at "
-            "all; \"CPU\" the program's CPU time by its first frame (`schedstat`). Medians of %d "
+            "all; \"CPU\" the CPU time of the program's main thread by its first frame (`schedstat`; "
+            "shingo's fontconfig thread has ended by then and is not in it). Medians of %d "
             "alternating runs, ms.\n\n" % len(frame["shingo"])
             + self.table(["Program", "mapped", "first frame", "min", "max", "CPU",
                           "÷ Xlib floor", "÷ FLTK floor"], rows))
