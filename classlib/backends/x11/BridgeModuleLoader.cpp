@@ -23,17 +23,11 @@ std::string ProgramFolder() {
 OpenBridgeFunction LoadBridgeModule() {
     const std::string folder = ProgramFolder();
     if (folder.empty()) return nullptr;
-    // SHINGO_BRIDGE_MODULE_FROM_BINDIR: the install tree's module folder
-    // relative to the program's, which the build works out from the
-    // install directories.
-    for (const std::string& candidate : {folder + "/" + kBridgeModuleFile,
-                                         folder + "/" SHINGO_BRIDGE_MODULE_FROM_BINDIR "/" + kBridgeModuleFile}) {
-        if (::access(candidate.c_str(), R_OK) != 0) continue;
-        void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-        if (module == nullptr) continue;
-        if (void* entry = ::dlsym(module, kOpenBridgeSymbol))
-            return reinterpret_cast<OpenBridgeFunction>(entry);
-    }
+    const std::string candidate = folder + "/" + kBridgeModuleFile;
+    if (::access(candidate.c_str(), R_OK) != 0) return nullptr;
+    void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (module == nullptr) return nullptr;
+    if (void* entry = ::dlsym(module, kOpenBridgeSymbol)) return reinterpret_cast<OpenBridgeFunction>(entry);
     return nullptr;
 }
 
