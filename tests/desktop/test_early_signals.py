@@ -1,47 +1,36 @@
 """A request to end the program that comes while it is still starting ends
-it with status 0, from the first instructions of main on."""
+it with status 0, from 5 ms after it is spawned on.
+
+The program the user starts (bin/shingo) is a launcher that links the C
+library alone: it holds SIGTERM, SIGINT and SIGHUP back from its first
+instruction, long before the real program's two dozen libraries are
+loaded, and the real program lets them through once its handlers are in
+place. So the signal here goes at each delay counted from just before the
+spawn, with no waiting for a handler to appear first."""
 
 import os
 import signal
 import time
 
-from harness import DesktopCase, only, wait_for
+from harness import DesktopCase, only
 
-# How long after the program is started a request to end it comes: before
-# the display is open, while it opens, around the first frame, after it.
+# How long after the spawn a request to end the program comes: while the
+# launcher starts, while the loader maps the real program's libraries,
+# while the display opens, around the first frame, after it.
 EARLY_DELAYS = [0.005, 0.010, 0.020, 0.040, 0.080, 0.160]
-
-
-def catches_sigterm(pid):
-    """Whether the process has a handler for SIGTERM (SigCgt in its
-    /proc status); None once it is gone."""
-    try:
-        with open("/proc/%d/status" % pid) as status:
-            for line in status:
-                if line.startswith("SigCgt:"):
-                    return bool(int(line.split()[1], 16) & (1 << (signal.SIGTERM - 1)))
-    except OSError:
-        return None
-    return False
+REQUESTS_TO_END = [signal.SIGTERM, signal.SIGINT, signal.SIGHUP]
 
 
 @only("x11")
 class EarlySignals(DesktopCase):
 
-    def test_sigterm_from_the_first_instructions_on_ends_with_status_zero(self):
-        # The handlers are the first thing the program installs, before
-        # the display, the fonts and the window: from then on any request
-        # to end is a clean exit. What comes before them (the dynamic
-        # loader's work) is measured by the benchmarks; here the signal
-        # goes at each delay once the handler is in place, however long a
-        # busy machine takes to get there.
-        for delay in EARLY_DELAYS:
-            with self.subTest(delay_ms=delay * 1000):
-                started = time.monotonic()
-                app = self.launch(ready=False)
-                self.assertTrue(wait_for(lambda: catches_sigterm(app.pid), 10, interval=0.0005),
-                                "the program never installed a SIGTERM handler; output:\n" + app.output())
-                time.sleep(max(0.0, started + delay - time.monotonic()))
-                os.kill(app.pid, signal.SIGTERM)
-                self.assertExitsCleanly(app, what="after SIGTERM %.0f ms after the start, the program"
-                                        % (delay * 1000))
+    def test_a_request_to_end_from_five_ms_after_the_spawn_ends_with_status_zero(self):
+        for request in REQUESTS_TO_END:
+            for delay in EARLY_DELAYS:
+                with self.subTest(signal=request.name, delay_ms=delay * 1000):
+                    started = time.monotonic()
+                    app = self.launch(ready=False)
+                    time.sleep(max(0.0, started + delay - time.monotonic()))
+                    os.kill(app.pid, request)
+                    self.assertExitsCleanly(app, what="after %s %.0f ms after the spawn, the program"
+                                            % (request.name, delay * 1000))
