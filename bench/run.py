@@ -2,6 +2,7 @@
 """Runs shingo's benchmarks and writes the table to docs/benchmarks.md.
 
     bench/run.py [--build build-bench] [--quick] [--started EPOCH]
+    bench/run.py --only handlers [--build build-bench] [--quick]
 
 Every figure is measured beside a floor in the same run: runs of the program
 and of its floor alternate, and figures are medians over at least ten runs or
@@ -256,6 +257,9 @@ class Bench:
         self.build = os.path.abspath(build)
         self.tools = os.path.join(self.build, "bench")
         self.shingo = os.path.join(self.build, "shingo")
+        # The real program the launcher (build/shingo) starts, for the
+        # measures that start it directly.
+        self.program = os.path.join(self.build, "lib", "shingo", "shingo")
         self.quick = quick
         self.x = None
         self.buses = {}
@@ -344,26 +348,45 @@ class Bench:
                     seen[name].append(dict(probe.info, **mem))
         self.results["startup"] = seen
 
+    @staticmethod
+    def honours_sigterm(pid):
+        """Whether a SIGTERM sent now would end the process cleanly: it is
+        held back (SigBlk, the launcher's first act, kept across its exec
+        of the real program) or caught (SigCgt, the real program's
+        handlers). None once the process is gone."""
+        bit = 1 << (signal.SIGTERM - 1)
+        try:
+            with open("/proc/%d/status" % pid) as f:
+                masks = {line.split(":")[0]: int(line.split()[1], 16) for line in f
+                         if line.startswith(("SigBlk:", "SigCgt:"))}
+        except (OSError, ValueError):
+            return None
+        return bool((masks.get("SigBlk", 0) | masks.get("SigCgt", 0)) & bit)
+
+    HANDLER_STARTS = [("launcher", lambda b: b.shingo), ("direct", lambda b: b.program)]
+
     def handlers(self):
-        """From just before the spawn to the moment /proc shows a SIGTERM
-        handler: what the dynamic loader costs before main's first line."""
+        """From just before the spawn to the moment /proc shows that a
+        SIGTERM would be honoured (held back or caught): shingo as the user
+        starts it (the launcher, which holds it from its first
+        instruction), and beside it the real program started directly,
+        whose handlers come only after the dynamic loader's work."""
         rounds = 10 if self.quick else 30
-        log("spawn to SIGTERM handler: %d runs of shingo" % rounds)
-        times = []
+        log("spawn to a SIGTERM honoured: %d runs each of shingo and of the real program started directly"
+            % rounds)
+        times = {name: [] for name, _ in self.HANDLER_STARTS}
         env = environment_without_bus()
         for _ in range(rounds):
-            started = time.monotonic()
-            proc = subprocess.Popen([self.shingo], env=env, stdout=subprocess.DEVNULL,
-                                    stderr=subprocess.DEVNULL)
-            status = "/proc/%d/status" % proc.pid
-            while proc.poll() is None:
-                with open(status) as f:
-                    caught = next(int(line.split()[1], 16) for line in f if line.startswith("SigCgt:"))
-                if caught & (1 << (signal.SIGTERM - 1)):
-                    times.append((time.monotonic() - started) * 1000)
-                    break
-            proc.send_signal(signal.SIGTERM)
-            proc.wait()
+            for name, program in self.HANDLER_STARTS:
+                started = time.monotonic()
+                proc = subprocess.Popen([program(self)], env=env, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+                while proc.poll() is None:
+                    if self.honours_sigterm(proc.pid):
+                        times[name].append((time.monotonic() - started) * 1000)
+                        break
+                proc.send_signal(signal.SIGTERM)
+                proc.wait()
         self.results["handlers"] = times
 
     # -- 3: idle
@@ -566,6 +589,14 @@ class Bench:
                 totals[name] = total
         return totals
 
+    def run_handlers_only(self):
+        self.x = XSession().start()
+        try:
+            self.handlers()
+        finally:
+            self.x.stop()
+        return self.results
+
     def run(self):
         self.x = XSession().start()
         try:
@@ -612,6 +643,28 @@ class Report:
         lines += ["| " + " | ".join(str(c) for c in row) + " |" for row in rows]
         return "\n".join(lines)
 
+    def handler_rows(self):
+        handlers = self.r.get("handlers")
+        # Figures saved before the launcher are the direct start alone.
+        if isinstance(handlers, list):
+            handlers = {"direct": handlers}
+        if handlers and handlers.get("launcher"):
+            honoured, direct = handlers["launcher"], handlers.get("direct") or []
+            self.summary.append(("Spawn to a SIGTERM honoured (SigBlk or SigCgt has it)",
+                                 fmt(median(honoured), 2) + " ms",
+                                 fmt(median(direct), 2) + " ms (real program started directly, SigCgt)",
+                                 fmt(ratio(median(honoured), median(direct)), 2) + "×", "≤ 5 ms",
+                                 met(median(honoured) <= 5.0),
+                                 "min %s ms; the launcher holds it back from its first instruction, "
+                                 "the real program's handlers come after the dynamic loader's work"
+                                 % fmt(min(honoured), 2)))
+        elif handlers and handlers.get("direct"):
+            direct = handlers["direct"]
+            self.summary.append(("Spawn to the SIGTERM handler installed",
+                                 fmt(median(direct), 2) + " ms", "–", "–", "≤ 5 ms",
+                                 met(median(direct) <= 5.0),
+                                 "min %s ms; the dynamic loader's work before main" % fmt(min(direct), 2)))
+
     def startup(self):
         seen = self.r["startup"]
         names = {"shingo": "shingo, no session bus",
@@ -643,12 +696,7 @@ class Report:
                              met(median(frame["shingo_reader"]) <= median(frame["shingo"]) + 1.0),
                              "the module loads after the first frame; CPU by then %s ms against %s ms"
                              % (fmt(median(cpu["shingo_reader"])), fmt(median(cpu["shingo"])))))
-        handlers = self.r.get("handlers")
-        if handlers:
-            self.summary.append(("Spawn to the SIGTERM handler installed",
-                                 fmt(median(handlers), 2) + " ms", "–", "–", "≤ 5 ms",
-                                 met(median(handlers) <= 5.0),
-                                 "min %s ms; the dynamic loader's work before main" % fmt(min(handlers), 2)))
+        self.handler_rows()
         self.sections.append(
             "## 1. Start-up\n\nWith a session bus: a bus of the bench's own on which the AT-SPI "
             "bus launcher runs with its IsEnabled and ScreenReaderEnabled switches off, as on a "
@@ -934,7 +982,19 @@ def main():
     parser.add_argument("--results", help="save the raw figures as JSON here "
                         "(default: BUILD/bench-results.json)")
     parser.add_argument("--from-results", help="write the report from saved figures, measure nothing")
+    parser.add_argument("--only", choices=["handlers"],
+                        help="measure one section and print its row, write nothing "
+                        "(handlers: spawn to a SIGTERM honoured, shingo beside the real program started directly)")
     args = parser.parse_args()
+
+    if args.only == "handlers":
+        results = Bench(args.build, args.quick).run_handlers_only()
+        report = Report(results)
+        report.handler_rows()
+        print(report.table(["Measure", "shingo", "Baseline", "Ratio", "Target", "Verdict", "Notes"],
+                           report.summary))
+        print("load average: %.2f %.2f %.2f" % os.getloadavg())
+        return
 
     started = args.started or time.time()
     machine = machine_info()

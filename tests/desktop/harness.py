@@ -576,6 +576,16 @@ def binary_path():
     return os.path.abspath(path)
 
 
+# Where a build tree keeps the real program, relative to the launcher
+# (build/shingo) that starts it; the accessibility module is beside it.
+PROGRAM_FROM_LAUNCHER = os.path.join("lib", "shingo", "shingo")
+
+
+def program_path():
+    """The real program that binary_path(), the launcher, starts."""
+    return os.path.realpath(os.path.join(os.path.dirname(binary_path()), PROGRAM_FROM_LAUNCHER))
+
+
 class App:
     """One run of the program under test."""
 

@@ -12,7 +12,7 @@ import time
 
 import atspi_client as atspi
 import pyatspi
-from harness import only, DesktopCase, binary_path, wait_for
+from harness import PROGRAM_FROM_LAUNCHER, only, DesktopCase, binary_path, program_path, wait_for
 
 MODULE = "libshingo-atspi.so"
 # Libraries only the module brings; none of them may be in a program that
@@ -31,7 +31,7 @@ def mapped(pid):
 
 
 def module_beside_program():
-    return os.path.join(os.path.dirname(os.path.realpath(binary_path())), MODULE)
+    return os.path.join(os.path.dirname(program_path()), MODULE)
 
 
 def module_files(pid):
@@ -124,8 +124,12 @@ class AccessibilityOnDemand(DesktopCase):
     def test_without_the_module_the_program_runs_silently(self):
         alone = tempfile.mkdtemp(prefix="shingo-alone-")
         self.addCleanup(shutil.rmtree, alone)
+        # The launcher and the program it starts, in the build tree's
+        # layout, without the module.
         program = os.path.join(alone, "shingo")
         shutil.copy2(binary_path(), program)
+        os.makedirs(os.path.dirname(os.path.join(alone, PROGRAM_FROM_LAUNCHER)))
+        shutil.copy2(program_path(), os.path.join(alone, PROGRAM_FROM_LAUNCHER))
         atspi.screen_reader_on()
         app = self.launch(accessible=True, binary=program, env=dict(os.environ, GNOME_ACCESSIBILITY="1"))
         time.sleep(SETTLE)

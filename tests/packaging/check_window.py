@@ -5,8 +5,9 @@ Usage: check_window.py DESKTOP_FILE ICON_32_PNG
 
 Runs the desktop entry's Exec line on $DISPLAY (a private Xvfb with a window
 manager), finds the window that the new process maps, and checks that
-  - the process is the installed program (/usr/bin/...), found through PATH
-    as a menu finds it;
+  - the command is the installed launcher (/usr/bin/...), found through PATH
+    as a menu finds it, and the process it became is the installed program
+    in its private folder (/usr/lib/.../shingo/shingo);
   - the window's WM_CLASS class is the entry's StartupWMClass, so docks match
     the running window to its entry;
   - its _NET_WM_ICON holds a 32 x 32 image with the very pixels of the
@@ -18,6 +19,7 @@ Prints one line per check and "N passed, N failed" last.
 import configparser
 import os
 import shlex
+import shutil
 import subprocess
 import sys
 
@@ -85,11 +87,11 @@ def main():
     x = session()
     before = {w.id for w in x.client_list()}
     argv = exec_argv(entry["Exec"])
+    command = shutil.which(argv[0])
+    check("Exec names the installed launcher", command is not None and command.startswith("/usr/bin/"),
+          f"{argv[0]} is {command} on PATH")
     process = subprocess.Popen(argv, stdin=subprocess.DEVNULL)
     try:
-        exe = wait_for(lambda: os.path.realpath(f"/proc/{process.pid}/exe"), 5.0)
-        check("Exec starts the installed program", exe.startswith("/usr/bin/"),
-              f"{argv} started {exe}")
 
         def new_window():
             for w in x.client_list():
@@ -100,6 +102,10 @@ def main():
         check("the window appears", window is not None, f"no window of pid {process.pid}")
         if window is None:
             return results
+        # The launcher has long replaced itself by now (same process).
+        exe = os.path.realpath(f"/proc/{process.pid}/exe")
+        check("the launcher starts the installed program",
+              exe.startswith("/usr/lib/") and exe.endswith("/shingo/shingo"), f"{argv} became {exe}")
 
         wm_class = window.get_wm_class()
         check("WM_CLASS matches StartupWMClass",

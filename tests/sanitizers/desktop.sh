@@ -21,14 +21,18 @@ top=$(cd "$here/../.." && pwd)
 program=${1:?usage: desktop.sh PROGRAM [PATTERN...]}
 shift
 case "$program" in /*) ;; *) program=$PWD/$program ;; esac
-# The accessibility module is loaded from beside the program: it must be
-# the sanitized one built with it, never an installed one.
-module=$(dirname "$program")/libshingo-atspi.so
-if ! readelf -d "$module" 2>/dev/null | grep -q 'NEEDED.*libasan'; then
-  echo "sanitizers: no sanitized accessibility module beside $program (build it first)" >&2
-  echo "0 passed, 1 failed"
-  exit 1
-fi
+# PROGRAM is the launcher of a sanitized build tree (itself built without
+# the sanitizers, as it links the C library alone); the program it starts
+# and the accessibility module loaded from beside that must be the
+# sanitized ones built with it, never installed ones.
+private=$(dirname "$program")/lib/shingo
+for built in "$private/shingo" "$private/libshingo-atspi.so"; do
+  if ! readelf -d "$built" 2>/dev/null | grep -q 'NEEDED.*libasan'; then
+    echo "sanitizers: $built is missing or not sanitized (build $program's tree first)" >&2
+    echo "0 passed, 1 failed"
+    exit 1
+  fi
+done
 
 reports=$(mktemp -d "${TMPDIR:-/tmp}/shingo-sanitizers.XXXXXX")
 trap 'rm -rf "$reports"' EXIT
