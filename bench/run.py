@@ -385,6 +385,10 @@ class Bench:
                     if self.honours_sigterm(proc.pid):
                         times[name].append((time.monotonic() - started) * 1000)
                         break
+                    # A moment's sleep between looks: a loop that never
+                    # sleeps holds a core the new process needs (two cores
+                    # here) and measures itself.
+                    time.sleep(0.0001)
                 proc.send_signal(signal.SIGTERM)
                 proc.wait()
         self.results["handlers"] = times
