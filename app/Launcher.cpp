@@ -55,8 +55,9 @@ int main(int, char* argv[]) {
 
     char self[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0) {
-        reportFailure("the program (its own file, /proc/self/exe, is unknown)", errno);
+    if (length <= 0 || length >= static_cast<ssize_t>(sizeof self - 1)) {
+        reportFailure("the program (its own file, /proc/self/exe, is unknown)",
+                      length <= 0 ? errno : ENAMETOOLONG);
         return kNotFound;
     }
     self[length] = '\0';
