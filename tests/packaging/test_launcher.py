@@ -24,8 +24,10 @@ LAUNCHER = sys.argv[1] if len(sys.argv) >= 2 else None
 
 # What the stand-in reports: the signals held (SigBlk of its own status,
 # as the process the launcher became), its arguments and one variable.
+# The shell reads its status itself: while it waits for a child it holds
+# nothing back (sigsuspend), so a child reading it would race.
 STAND_IN = """#!/bin/sh
-grep '^SigBlk:' /proc/$$/status
+while read -r key value; do [ "$key" = SigBlk: ] && echo "SigBlk: $value"; done </proc/self/status
 echo "arguments: $*"
 echo "variable: $SHINGO_LAUNCHER_CHECK"
 """
