@@ -14,6 +14,11 @@ constexpr int kLargest = 1024;
 // Bounds an XRectangle and the copy's 16-bit coordinates hold.
 constexpr int kReach = 16384;
 
+bool keptAsPixmap(const platform::Rect& bounds) {
+    return !bounds.empty() && bounds.width() <= kLargest && bounds.height() <= kLargest && bounds.left >= -kReach &&
+           bounds.top >= -kReach && bounds.right <= kReach && bounds.bottom <= kReach;
+}
+
 unsigned packed(platform::Rgb c) { return (unsigned{c.r} << 16) | (unsigned{c.g} << 8) | unsigned{c.b}; }
 
 // Fills `runs`, moved so that the bounds' corner is at 0,0, on `target`.
@@ -34,6 +39,8 @@ EllipseStamps::~EllipseStamps() {
     if (fl_display == nullptr) return;
     releaseShapes();
     releaseColours();
+    releaseTiles();
+    if (tileGc_ != nullptr) XFreeGC(fl_display, tileGc_);
 }
 
 void EllipseStamps::releaseShapes() {
@@ -47,6 +54,11 @@ void EllipseStamps::releaseShapes() {
 void EllipseStamps::releaseColours() {
     for (const auto& [key, pixmap] : colours_) XFreePixmap(fl_display, pixmap);
     colours_.clear();
+}
+
+void EllipseStamps::releaseTiles() {
+    for (const auto& [key, pixmap] : tiles_) XFreePixmap(fl_display, pixmap);
+    tiles_.clear();
 }
 
 GC EllipseStamps::shapeGc(Drawable target, const ShapeKey& key, const platform::Rect& bounds,
@@ -96,11 +108,47 @@ Pixmap EllipseStamps::colourPixmap(Drawable target, const ColourKey& key, const 
     return pixmap;
 }
 
+Pixmap EllipseStamps::tilePixmap(Drawable target, const platform::Rect& bounds, int penWidth,
+                                  platform::Rgb pen, platform::Rgb fill, platform::Rgb background,
+                                  const EllipseRuns& runs) {
+    const TileKey key{bounds.left, bounds.top, bounds.right, bounds.bottom, penWidth, packed(pen), packed(fill),
+                      packed(background)};
+    if (const auto found = tiles_.find(key); found != tiles_.end()) return found->second;
+    if (tiles_.size() >= kLimit) releaseTiles();
+    const auto width = static_cast<unsigned>(bounds.width());
+    const auto height = static_cast<unsigned>(bounds.height());
+    const Pixmap pixmap = XCreatePixmap(fl_display, target, width, height,
+                                        static_cast<unsigned>(fl_visual->depth));
+    GC gc = XCreateGC(fl_display, pixmap, 0, nullptr);
+    // In the order stamp() gives the pixels: the outline wins over the fill.
+    XSetForeground(fl_display, gc, fl_xpixel(background.r, background.g, background.b));
+    XFillRectangle(fl_display, pixmap, gc, 0, 0, width, height);
+    XSetForeground(fl_display, gc, fl_xpixel(fill.r, fill.g, fill.b));
+    fillRuns(pixmap, gc, runs.fill, bounds);
+    XSetForeground(fl_display, gc, fl_xpixel(pen.r, pen.g, pen.b));
+    fillRuns(pixmap, gc, runs.pen, bounds);
+    XFreeGC(fl_display, gc);
+    tiles_.emplace(key, pixmap);
+    return pixmap;
+}
+
+bool EllipseStamps::tile(Drawable target, const platform::Rect& bounds, int penWidth, platform::Rgb pen,
+                         platform::Rgb fill, platform::Rgb background, const EllipseRuns& runs) {
+    if (!keptAsPixmap(bounds)) return false;
+    if (tileGc_ == nullptr) {
+        XGCValues values{};
+        values.graphics_exposures = False;
+        tileGc_ = XCreateGC(fl_display, target, GCGraphicsExposures, &values);
+    }
+    const Pixmap source = tilePixmap(target, bounds, penWidth, pen, fill, background, runs);
+    XCopyArea(fl_display, source, target, tileGc_, 0, 0, static_cast<unsigned>(bounds.width()),
+              static_cast<unsigned>(bounds.height()), bounds.left, bounds.top);
+    return true;
+}
+
 bool EllipseStamps::stamp(Drawable target, const platform::Rect& bounds, int penWidth, platform::Rgb pen,
                           platform::Rgb fill, const EllipseRuns& runs) {
-    if (bounds.empty() || bounds.width() > kLargest || bounds.height() > kLargest ||
-        bounds.left < -kReach || bounds.top < -kReach || bounds.right > kReach || bounds.bottom > kReach)
-        return false;
+    if (!keptAsPixmap(bounds)) return false;
     const ShapeKey shape{bounds.left, bounds.top, bounds.right, bounds.bottom, penWidth};
     const ColourKey colour{bounds.left, bounds.top, bounds.right, bounds.bottom, penWidth, packed(pen),
                            packed(fill)};

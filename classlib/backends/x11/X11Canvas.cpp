@@ -9,6 +9,8 @@
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 #include <X11/Xutil.h>
+// The rectangles of a region; Xlib offers no call that lists them.
+#include <X11/Xregion.h>
 
 #include "classlib/backends/common/DottedOutline.h"
 #include "classlib/backends/x11/EllipseRuns.h"
@@ -22,9 +24,9 @@ void useColour(platform::Rgb c) { fl_color(c.r, c.g, c.b); }
 
 // X takes 16-bit coordinates and sizes; a rectangle reduced to the window
 // (or a little beyond it) cannot overflow them.
-void fillRectangle(const Rect& r) {
-    XFillRectangle(fl_display, fl_window, fl_gc, r.left, r.top, static_cast<unsigned>(r.width()),
-                   static_cast<unsigned>(r.height()));
+XRectangle toXRectangle(const Rect& r) {
+    return XRectangle{static_cast<short>(r.left), static_cast<short>(r.top), static_cast<unsigned short>(r.width()),
+                      static_cast<unsigned short>(r.height())};
 }
 
 // Fills a batch of runs in the current colour with one request.
@@ -36,14 +38,17 @@ void fillSpans(const std::vector<XRectangle>& runs) {
 
 }  // namespace
 
-X11Canvas::X11Canvas(FontResolver& fonts, EllipseCache& ellipses, EllipseStamps& stamps, platform::Size client)
+X11Canvas::X11Canvas(FontResolver& fonts, EllipseCache& ellipses, EllipseStamps& stamps, GC fillGc,
+                     platform::Size client)
     : fonts_(fonts),
       ellipses_(ellipses),
       stamps_(stamps),
+      fillGc_(fillGc),
       client_{0, 0, client.width, client.height},
       damage_(fl_clip_region()) {}
 
 X11Canvas::~X11Canvas() {
+    sendHeldFill();
     if (wanted_ != nullptr) XDestroyRegion(wanted_);
     if (clipPushed_) fl_pop_clip();
     // Leave the GC as FLTK expects to find it.
@@ -58,8 +63,7 @@ void X11Canvas::setClip(const Rect& clip) {
     clipSet_ = true;
     Fl_Region region = XCreateRegion();
     if (!r.empty()) {
-        XRectangle box{static_cast<short>(r.left), static_cast<short>(r.top),
-                       static_cast<unsigned short>(r.width()), static_cast<unsigned short>(r.height())};
+        XRectangle box = toXRectangle(r);
         XUnionRectWithRegion(&box, region, region);
         if (damage_ != nullptr) XIntersectRegion(region, damage_, region);
     }
@@ -92,12 +96,43 @@ void X11Canvas::applyClip() {
     fl_clip_region(wanted);
 }
 
+std::vector<Rect> X11Canvas::clipped(const Rect& rect) const {
+    const Fl_Region clip = effectiveClip();
+    if (clip == nullptr) return {rect};
+    std::vector<Rect> pieces;
+    for (long i = 0; i < clip->numRects; ++i) {
+        const BOX& box = clip->rects[i];
+        const Rect piece = rect.intersected(Rect{box.x1, box.y1, box.x2, box.y2});
+        if (!piece.empty()) pieces.push_back(piece);
+    }
+    return pieces;
+}
+
+void X11Canvas::sendFill(const std::vector<Rect>& pieces, platform::Rgb colour) {
+    if (pieces.empty()) return;
+    // Xlib sends the colour only when it differs from the GC's.
+    XSetForeground(fl_display, fillGc_, fl_xpixel(colour.r, colour.g, colour.b));
+    std::vector<XRectangle> boxes;
+    boxes.reserve(pieces.size());
+    for (const Rect& piece : pieces) boxes.push_back(toXRectangle(piece));
+    XFillRectangles(fl_display, fl_window, fillGc_, boxes.data(), static_cast<int>(boxes.size()));
+}
+
+void X11Canvas::sendHeldFillWithin(const Rect& rect) {
+    if (heldFill_.empty()) return;
+    sendFill(heldFill_.takeWithin(rect), heldFill_.colour());
+}
+
+void X11Canvas::sendHeldFill() {
+    if (heldFill_.empty()) return;
+    sendFill(heldFill_.takeAll(), heldFill_.colour());
+}
+
 void X11Canvas::fillRect(const Rect& rect, platform::Rgb colour) {
     const Rect r = rect.intersected(client_.inflated(1));
     if (r.empty()) return;
-    applyClip();
-    useColour(colour);
-    fillRectangle(r);
+    sendHeldFill();
+    heldFill_.hold(clipped(r), colour);
 }
 
 void X11Canvas::ellipse(const Rect& bounds, platform::Rgb pen, int penWidth, platform::Rgb fill) {
@@ -115,6 +150,15 @@ void X11Canvas::ellipse(const Rect& bounds, platform::Rgb pen, int penWidth, pla
                                                         static_cast<unsigned>(bounds.height()));
     if (visible == RectangleOut) return;
     const EllipseRuns& runs = ellipses_.runs(bounds, penWidth);
+    // On a fill still held, wholly inside it and the clip, the ellipse and
+    // the fill around it are one opaque copy, and the fill is not sent
+    // there at all.
+    if (visible == RectangleIn && heldFill_.covers(bounds) &&
+        stamps_.tile(fl_window, bounds, penWidth, pen, fill, heldFill_.colour(), runs)) {
+        heldFill_.drop(bounds);
+        return;
+    }
+    sendHeldFillWithin(bounds);
     // Wholly inside the clip (Xlib's RectangleIn), the ellipse's own mask
     // is the only clip it needs: one copy draws it. Cut by the clip, it is
     // sent as runs, which the server clips.
@@ -127,6 +171,8 @@ void X11Canvas::ellipse(const Rect& bounds, platform::Rgb pen, int penWidth, pla
 }
 
 void X11Canvas::line(platform::Point from, platform::Point to, platform::Rgb colour) {
+    sendHeldFillWithin(Rect{std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x) + 1,
+                            std::max(from.y, to.y) + 1});
     applyClip();
     useColour(colour);
     // CapNotLast leaves out the final point of a zero-width line, which is
@@ -143,6 +189,7 @@ void X11Canvas::dottedRect(const Rect& rect, platform::Rgb colour) {
             points.push_back(XPoint{static_cast<short>(p.x), static_cast<short>(p.y)});
     }
     if (points.empty()) return;
+    sendHeldFillWithin(rect);
     applyClip();
     useColour(colour);
     XDrawPoints(fl_display, fl_window, fl_gc, points.data(), static_cast<int>(points.size()),
@@ -153,6 +200,8 @@ void X11Canvas::text(platform::Point origin, const platform::FontSpec& font, std
                      platform::Rgb colour) {
     if (utf8.empty()) return;
     const platform::FontMetrics metrics = fonts_.select(font, utf8);
+    // Where the glyphs land is Xft's to say.
+    sendHeldFill();
     applyClip();
     useColour(colour);
     fl_draw(utf8.data(), static_cast<int>(std::min<std::size_t>(utf8.size(), INT_MAX)), origin.x,
@@ -164,6 +213,7 @@ void X11Canvas::image(platform::Point origin, const platform::Image& image, cons
     if (src.empty() || image.argb.size() < static_cast<std::size_t>(image.width) *
                                                static_cast<std::size_t>(image.height))
         return;
+    sendHeldFillWithin(Rect::fromBounds(origin.x, origin.y, src.width(), src.height()));
     applyClip();
     // Transparent pixels are skipped by drawing each row as runs of opaque
     // pixels; the pictures are small glyphs, so a few requests per row cost

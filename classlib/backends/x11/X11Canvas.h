@@ -3,6 +3,9 @@
 // and FLTK's Xft text on the window's back buffer, clipped to the damaged
 // region FLTK installed for this repaint and to the library's own clip.
 
+#include <vector>
+
+#include "classlib/backends/common/PendingFill.h"
 #include "classlib/backends/x11/EllipseRuns.h"
 #include "classlib/backends/x11/EllipseStamps.h"
 #include "classlib/backends/x11/FontResolver.h"
@@ -15,8 +18,10 @@ namespace classlib::x11 {
 class X11Canvas final : public platform::Canvas {
 public:
     // Valid only inside Fl_Window::draw(), where FLTK has made the back
-    // buffer the current drawable and clipped it to the damage.
-    X11Canvas(FontResolver& fonts, EllipseCache& ellipses, EllipseStamps& stamps, platform::Size client);
+    // buffer the current drawable and clipped it to the damage. `fillGc`
+    // draws on that drawable with no clip; the canvas sets its colour.
+    X11Canvas(FontResolver& fonts, EllipseCache& ellipses, EllipseStamps& stamps, GC fillGc,
+              platform::Size client);
     ~X11Canvas() override;
     X11Canvas(const X11Canvas&) = delete;
     X11Canvas& operator=(const X11Canvas&) = delete;
@@ -40,11 +45,22 @@ private:
     // costs no clip request at all.
     [[nodiscard]] Fl_Region effectiveClip() const;
     void applyClip();
+    // `rect` cut to the clip the library set, as disjoint rectangles.
+    [[nodiscard]] std::vector<platform::Rect> clipped(const platform::Rect& rect) const;
+    // Sends the held fill where the next drawing lands, or all of it.
+    void sendHeldFillWithin(const platform::Rect& rect);
+    void sendHeldFill();
+    void sendFill(const std::vector<platform::Rect>& pieces, platform::Rgb colour);
 
     FontResolver& fonts_;
     EllipseCache& ellipses_;
     EllipseStamps& stamps_;
+    GC fillGc_;
     platform::Rect client_;
+    // Fills go out already cut to the clip, with a GC of our own: they
+    // need no clip request, and a lamp drawn on the form's background as
+    // an opaque tile takes its bounds out of the fill under it.
+    backends::PendingFill heldFill_;
     // The damaged region FLTK clipped to before our first clip (null: the
     // whole window), and our own entry above it on FLTK's clip stack.
     Fl_Region damage_ = nullptr;

@@ -117,6 +117,8 @@ private:
     // that FLTK's own GC would ask the server for on every copy.
     GC copyGc_ = nullptr;
     bool copyGcClipped_ = false;
+    // Fills the buffer where the canvas has cut a fill to its clip itself.
+    GC fillGc_ = nullptr;
     // Keys pressed here and not yet released (FLTK key symbols).
     std::vector<int> pressedKeys_;
     int dispatching_ = 0;
@@ -303,15 +305,18 @@ bool SurfaceWindow::ensureBackBuffer() {
     values.graphics_exposures = False;
     copyGc_ = XCreateGC(fl_display, backBuffer_, GCGraphicsExposures, &values);
     copyGcClipped_ = false;
+    fillGc_ = XCreateGC(fl_display, backBuffer_, 0, nullptr);
     return true;
 }
 
 void SurfaceWindow::releaseBackBuffer() {
     if (fl_display != nullptr) {
         if (copyGc_ != nullptr) XFreeGC(fl_display, copyGc_);
+        if (fillGc_ != nullptr) XFreeGC(fl_display, fillGc_);
         if (backBuffer_ != 0) XFreePixmap(fl_display, backBuffer_);
     }
     copyGc_ = nullptr;
+    fillGc_ = nullptr;
     backBuffer_ = 0;
     backBufferSize_ = {};
 }
@@ -366,7 +371,7 @@ void SurfaceWindow::paintBackBuffer() {
     fl_window = backBuffer_;
     const std::shared_ptr<LoopState> loop = loop_;  // the paint may delete this window
     {
-        X11Canvas canvas(fonts_, ellipses_, stamps_, {this->w(), this->h()});
+        X11Canvas canvas(fonts_, ellipses_, stamps_, fillGc_, {this->w(), this->h()});
         notify([&] { events_.paint(canvas, dirty); });
     }
     fl_window = window;
