@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <utility>
 #include <vector>
 
 #include <FL/Fl.H>
@@ -49,7 +48,6 @@ X11Canvas::X11Canvas(FontResolver& fonts, EllipseCache& ellipses, EllipseStamps&
 
 X11Canvas::~X11Canvas() {
     sendHeldFill();
-    if (wanted_ != nullptr) XDestroyRegion(wanted_);
     if (clipPushed_) fl_pop_clip();
     // Leave the GC as FLTK expects to find it.
     XSetLineAttributes(fl_display, fl_gc, 0, LineSolid, CapButt, JoinMiter);
@@ -61,21 +59,41 @@ void X11Canvas::setClip(const Rect& clip) {
     if (clipSet_ && r == clip_) return;
     clip_ = r;
     clipSet_ = true;
-    Fl_Region region = XCreateRegion();
-    if (!r.empty()) {
-        XRectangle box = toXRectangle(r);
-        XUnionRectWithRegion(&box, region, region);
-        if (damage_ != nullptr) XIntersectRegion(region, damage_, region);
-    }
-    if (wanted_ != nullptr) XDestroyRegion(wanted_);
-    wanted_ = region;
+    clipUnsent_ = true;
 }
 
-Fl_Region X11Canvas::effectiveClip() const { return wanted_ != nullptr ? wanted_ : fl_clip_region(); }
+int X11Canvas::visibility(const Rect& rect) const {
+    const Rect inClip = clipSet_ ? rect.intersected(clip_) : rect;
+    if (inClip.empty()) return RectangleOut;
+    const int inDamage = damage_ == nullptr ? RectangleIn
+                                            : XRectInRegion(damage_, inClip.left, inClip.top,
+                                                            static_cast<unsigned>(inClip.width()),
+                                                            static_cast<unsigned>(inClip.height()));
+    if (inDamage == RectangleOut) return RectangleOut;
+    return inClip == rect ? inDamage : RectanglePart;
+}
+
+std::vector<Rect> X11Canvas::clipped(const Rect& rect) const {
+    const Rect inClip = clipSet_ ? rect.intersected(clip_) : rect;
+    if (inClip.empty()) return {};
+    if (damage_ == nullptr) return {inClip};
+    std::vector<Rect> pieces;
+    for (long index = 0; index < damage_->numRects; ++index) {
+        const BOX& box = damage_->rects[index];
+        const Rect piece = inClip.intersected(Rect{box.x1, box.y1, box.x2, box.y2});
+        if (!piece.empty()) pieces.push_back(piece);
+    }
+    return pieces;
+}
 
 void X11Canvas::applyClip() {
-    if (wanted_ == nullptr) return;
-    Fl_Region wanted = std::exchange(wanted_, nullptr);
+    if (!clipUnsent_) return;
+    clipUnsent_ = false;
+    Fl_Region wanted = XCreateRegion();
+    for (const Rect& piece : clipped(clip_)) {
+        XRectangle box = toXRectangle(piece);
+        XUnionRectWithRegion(&box, wanted, wanted);
+    }
     // A clip equal to the one the server has (the form's, which is the
     // damaged region itself) is not sent again.
     if (Fl_Region current = fl_clip_region(); current != nullptr && XEqualRegion(current, wanted)) {
@@ -94,18 +112,6 @@ void X11Canvas::applyClip() {
     // cost two; the stack stays right for FLTK's text drawing, which reads
     // its top.
     fl_clip_region(wanted);
-}
-
-std::vector<Rect> X11Canvas::clipped(const Rect& rect) const {
-    const Fl_Region clip = effectiveClip();
-    if (clip == nullptr) return {rect};
-    std::vector<Rect> pieces;
-    for (long i = 0; i < clip->numRects; ++i) {
-        const BOX& box = clip->rects[i];
-        const Rect piece = rect.intersected(Rect{box.x1, box.y1, box.x2, box.y2});
-        if (!piece.empty()) pieces.push_back(piece);
-    }
-    return pieces;
 }
 
 void X11Canvas::sendFill(const std::vector<Rect>& pieces, platform::Rgb colour) {
@@ -143,11 +149,7 @@ void X11Canvas::ellipse(const Rect& bounds, platform::Rgb pen, int penWidth, pla
     // (Asked of the clip as the library set it, which may not have been
     // sent to the server: a stamped lamp does not need it there.)
     if (bounds.right <= 0 || bounds.bottom <= 0 || bounds.left >= SHRT_MAX || bounds.top >= SHRT_MAX) return;
-    const Fl_Region clip = effectiveClip();
-    const int visible = clip == nullptr ? RectangleIn
-                                        : XRectInRegion(clip, bounds.left, bounds.top,
-                                                        static_cast<unsigned>(bounds.width()),
-                                                        static_cast<unsigned>(bounds.height()));
+    const int visible = visibility(bounds);
     if (visible == RectangleOut) return;
     const EllipseRuns& runs = ellipses_.runs(bounds, penWidth);
     // On a fill still held, wholly inside it and the clip, the ellipse and

@@ -38,14 +38,16 @@ public:
                const platform::Rect& source) override;
 
 private:
-    // The clip the library asked for last, as a region, until something
-    // drawn with FLTK's GC needs it on the server (null: the top of FLTK's
-    // clip stack is already that clip). Lamps copied from their pixmaps
-    // clip with a GC of their own, so a control that only shows a lamp
-    // costs no clip request at all.
-    [[nodiscard]] Fl_Region effectiveClip() const;
+    // The clip the library asked for last is kept as a rectangle over the
+    // damaged region and made a region for FLTK's clip stack only when
+    // something drawn with FLTK's GC needs it on the server. Lamps copied
+    // from their pixmaps and fills clip on our side, so a control that
+    // only shows a lamp costs no clip request and no region.
     void applyClip();
-    // `rect` cut to the clip the library set, as disjoint rectangles.
+    // Xlib's RectangleIn, RectanglePart or RectangleOut for `rect` against
+    // the clip the library set and the damaged region.
+    [[nodiscard]] int visibility(const platform::Rect& rect) const;
+    // `rect` cut to that clip, as disjoint rectangles.
     [[nodiscard]] std::vector<platform::Rect> clipped(const platform::Rect& rect) const;
     // Sends the held fill where the next drawing lands, or all of it.
     void sendHeldFillWithin(const platform::Rect& rect);
@@ -66,7 +68,7 @@ private:
     Fl_Region damage_ = nullptr;
     platform::Rect clip_;
     bool clipSet_ = false;
-    Fl_Region wanted_ = nullptr;
+    bool clipUnsent_ = false;
     bool clipPushed_ = false;
 };
 

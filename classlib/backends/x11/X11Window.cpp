@@ -12,6 +12,8 @@
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 #include <X11/Xutil.h>
+// The rectangles of a region; Xlib offers no call that lists them.
+#include <X11/Xregion.h>
 
 #include "classlib/backends/x11/KeyMapping.h"
 #include "classlib/backends/x11/X11Canvas.h"
@@ -104,6 +106,11 @@ private:
     void releaseBackBuffer();
     // The library paints the region FLTK clips to into the back buffer.
     void paintBackBuffer();
+    // Copies a part of the back buffer to the same place on the window.
+    void copyToWindow(const platform::Rect& rect);
+    // Beyond this many rectangles, the damaged region is copied as one
+    // copy clipped to it.
+    static constexpr long kCopiesPerRepaint = 4;
 
     platform::WindowEvents& events_;
     FontResolver& fonts_;
@@ -342,19 +349,36 @@ void SurfaceWindow::draw() {
     fl_clip_box(0, 0, backBufferSize_.width, backBufferSize_.height, x, y, width, height);
     if (width <= 0 || height <= 0) return;
     // Only the damaged region is copied, not all of its bounding box. A
-    // region that is one rectangle (two neighbouring lamps, say) is the
-    // copy's own bounds and needs no clip request.
+    // region of a few rectangles (a step's two lamps) is copied a
+    // rectangle at a time: as many copies as a clip request and a copy,
+    // and the GC's clip stays as it is, where a clipped copy needs it set
+    // now and taken off again for the next step's single rectangle.
     const Fl_Region damaged = fl_clip_region();
-    if (damaged != nullptr && XRectInRegion(damaged, x, y, static_cast<unsigned>(width),
-                                            static_cast<unsigned>(height)) != RectangleIn) {
-        XSetRegion(fl_display, copyGc_, damaged);
-        copyGcClipped_ = true;
-    } else if (copyGcClipped_) {
-        XSetClipMask(fl_display, copyGc_, None);
-        copyGcClipped_ = false;
+    const platform::Rect bounds = platform::Rect::fromBounds(x, y, width, height);
+    if (damaged == nullptr || damaged->numRects <= kCopiesPerRepaint) {
+        if (copyGcClipped_) {
+            XSetClipMask(fl_display, copyGc_, None);
+            copyGcClipped_ = false;
+        }
+        if (damaged == nullptr) {
+            copyToWindow(bounds);
+            return;
+        }
+        for (long index = 0; index < damaged->numRects; ++index) {
+            const BOX& box = damaged->rects[index];
+            copyToWindow(platform::Rect{box.x1, box.y1, box.x2, box.y2}.intersected(bounds));
+        }
+        return;
     }
-    XCopyArea(fl_display, backBuffer_, fl_window, copyGc_, x, y, static_cast<unsigned>(width),
-              static_cast<unsigned>(height), x, y);
+    XSetRegion(fl_display, copyGc_, damaged);
+    copyGcClipped_ = true;
+    copyToWindow(bounds);
+}
+
+void SurfaceWindow::copyToWindow(const platform::Rect& rect) {
+    if (rect.empty()) return;
+    XCopyArea(fl_display, backBuffer_, fl_window, copyGc_, rect.left, rect.top, static_cast<unsigned>(rect.width()),
+              static_cast<unsigned>(rect.height()), rect.left, rect.top);
 }
 
 void SurfaceWindow::paintBackBuffer() {
