@@ -38,13 +38,14 @@ void fillSpans(const std::vector<XRectangle>& runs) {
 }  // namespace
 
 X11Canvas::X11Canvas(FontResolver& fonts, EllipseCache& ellipses, EllipseStamps& stamps, GC fillGc,
-                     platform::Size client)
+                     platform::Size client, Fl_Region damage, bool fltkClipped)
     : fonts_(fonts),
       ellipses_(ellipses),
       stamps_(stamps),
       fillGc_(fillGc),
       client_{0, 0, client.width, client.height},
-      damage_(fl_clip_region()) {}
+      damage_(damage),
+      fltkClipped_(fltkClipped) {}
 
 X11Canvas::~X11Canvas() {
     sendHeldFill();
@@ -87,6 +88,17 @@ std::vector<Rect> X11Canvas::clipped(const Rect& rect) const {
 }
 
 void X11Canvas::applyClip() {
+    if (!fltkClipped_) {
+        // FLTK's stack (which its text drawing reads) and its GC get the
+        // damaged region now, as FLTK's own repaint would have given them.
+        fltkClipped_ = true;
+        Fl_Region copy = nullptr;
+        if (damage_ != nullptr) {
+            copy = XCreateRegion();
+            XUnionRegion(damage_, copy, copy);
+        }
+        fl_clip_region(copy);
+    }
     if (!clipUnsent_) return;
     clipUnsent_ = false;
     Fl_Region wanted = XCreateRegion();

@@ -17,11 +17,14 @@ namespace classlib::x11 {
 
 class X11Canvas final : public platform::Canvas {
 public:
-    // Valid only inside Fl_Window::draw(), where FLTK has made the back
-    // buffer the current drawable and clipped it to the damage. `fillGc`
-    // draws on that drawable with no clip; the canvas sets its colour.
+    // Valid only while the window repaints, with the back buffer as
+    // FLTK's current drawable. `damage` is the region to repaint (null: the
+    // whole window); `fltkClipped` says whether FLTK's clip stack and GC
+    // hold it already, or still an earlier repaint's clip, which is then
+    // replaced only if something is drawn with FLTK's GC. `fillGc` draws on
+    // the buffer with no clip; the canvas sets its colour.
     X11Canvas(FontResolver& fonts, EllipseCache& ellipses, EllipseStamps& stamps, GC fillGc,
-              platform::Size client);
+              platform::Size client, Fl_Region damage, bool fltkClipped);
     ~X11Canvas() override;
     X11Canvas(const X11Canvas&) = delete;
     X11Canvas& operator=(const X11Canvas&) = delete;
@@ -63,9 +66,10 @@ private:
     // need no clip request, and a lamp drawn on the form's background as
     // an opaque tile takes its bounds out of the fill under it.
     backends::PendingFill heldFill_;
-    // The damaged region FLTK clipped to before our first clip (null: the
-    // whole window), and our own entry above it on FLTK's clip stack.
+    // The damaged region (null: the whole window), whether FLTK's clip
+    // stack holds it yet, and our own entry above it on that stack.
     Fl_Region damage_ = nullptr;
+    bool fltkClipped_ = true;
     platform::Rect clip_;
     bool clipSet_ = false;
     bool clipUnsent_ = false;

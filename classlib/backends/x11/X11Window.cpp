@@ -1,3 +1,7 @@
+// FLTK's per-window record (Fl_X: the native window, the damaged region
+// waiting to be repainted), which our flush() reads as FLTK's own does.
+#define FL_INTERNALS
+
 #include "classlib/backends/x11/X11Window.h"
 
 #include <algorithm>
@@ -61,6 +65,7 @@ public:
     int handle(int event) override;
     void resize(int x, int y, int w, int h) override;
     void hide() override;
+    void flush() override;
 
     // Hides the window; a hidden window is no longer the active one, and
     // FLTK drops its focus without telling it.
@@ -104,8 +109,14 @@ private:
     // Frees the back buffer; the next repaint makes a new one and redraws
     // everything into it.
     void releaseBackBuffer();
-    // The library paints the region FLTK clips to into the back buffer.
-    void paintBackBuffer();
+    // Paints `damaged` (null: everything) into the back buffer and copies
+    // it to the window; `fltkClipped` says whether FLTK's clip stack holds
+    // that region already.
+    void repaint(Fl_Region damaged, bool fltkClipped);
+    // The library paints the damaged region into the back buffer.
+    void paintBackBuffer(Fl_Region damaged, bool fltkClipped);
+    // The bounding box of the damaged region within the window.
+    [[nodiscard]] platform::Rect boxOf(Fl_Region damaged) const;
     // Copies a part of the back buffer to the same place on the window.
     void copyToWindow(const platform::Rect& rect);
     // Beyond this many rectangles, the damaged region is copied as one
@@ -126,6 +137,9 @@ private:
     bool copyGcClipped_ = false;
     // Fills the buffer where the canvas has cut a fill to its clip itself.
     GC fillGc_ = nullptr;
+    // FLTK's GC as its flush left it last, to know that it is still the
+    // current one.
+    GC fltkGc_ = nullptr;
     // Keys pressed here and not yet released (FLTK key symbols).
     std::vector<int> pressedKeys_;
     int dispatching_ = 0;
@@ -328,33 +342,57 @@ void SurfaceWindow::releaseBackBuffer() {
     backBufferSize_ = {};
 }
 
+void SurfaceWindow::flush() {
+    Fl_X* const native = Fl_X::i(this);
+    if (native == nullptr) return;
+    // FLTK's own flush makes the window current, which takes the clip off
+    // FLTK's GC, and then clips that GC to the damaged region: two requests
+    // at every step of the lamps, which draw nothing with FLTK's GC. While
+    // this window is still FLTK's current one, with FLTK's GC, and its
+    // buffer has its size, the repaint keeps the damaged region on our
+    // side and gives it to FLTK only when something is drawn with FLTK's
+    // GC. Anything else (the first repaint, a resize, a message box drawn
+    // meanwhile) goes FLTK's way.
+    const bool bufferFits = backBuffer_ != 0 && backBufferSize_ == platform::Size{w(), h()};
+    if (!bufferFits || Fl_Window::current() != this || fl_gc == nullptr || fl_gc != fltkGc_) {
+        Fl_Window::flush();
+        fltkGc_ = fl_gc;
+        return;
+    }
+    fl_window = native->xid;
+    Fl_Region damaged = std::exchange(native->region, nullptr);
+    repaint(damaged, false);
+    if (damaged != nullptr) XDestroyRegion(damaged);
+}
+
 void SurfaceWindow::draw() {
-    // FLTK calls this with drawing clipped to the damaged region (the
-    // merged invalidations and exposures). The library paints that region
-    // into the back buffer, which is then copied to the window: the same
-    // pixels as drawing on the window, without the flicker, and a window
-    // that is only exposed is restored from the buffer without painting.
+    // FLTK calls this with drawing clipped to the damaged region.
+    repaint(fl_clip_region(), true);
+}
+
+void SurfaceWindow::repaint(Fl_Region damaged, bool fltkClipped) {
+    // The damaged region is the merged invalidations and exposures. The
+    // library paints it into the back buffer, which is then copied to the
+    // window: the same pixels as drawing on the window, without the
+    // flicker, and a window that is only exposed is restored from the
+    // buffer without painting.
     if (muted_) return;  // going away: the library may be gone
     const bool fresh = ensureBackBuffer();
-    if (fresh || (damage() & ~FL_DAMAGE_EXPOSE) != 0) {
+    if (fresh) {
         // A new buffer holds nothing yet: all of it is drawn.
-        if (fresh) fl_push_no_clip();
-        paintBackBuffer();
-        if (fresh) fl_pop_clip();
+        fl_push_no_clip();
+        paintBackBuffer(nullptr, true);
+        fl_pop_clip();
+    } else if ((damage() & ~FL_DAMAGE_EXPOSE) != 0) {
+        paintBackBuffer(damaged, fltkClipped);
     }
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    fl_clip_box(0, 0, backBufferSize_.width, backBufferSize_.height, x, y, width, height);
-    if (width <= 0 || height <= 0) return;
+    const platform::Rect bounds = boxOf(damaged);
+    if (bounds.empty()) return;
     // Only the damaged region is copied, not all of its bounding box. A
     // region of a few rectangles (a step's two lamps) is copied a
     // rectangle at a time: as many copies as a clip request and a copy,
     // and the GC's clip stays as it is, where a clipped copy needs it set
     // now and taken off again for the next step's single rectangle.
-    const Fl_Region damaged = fl_clip_region();
-    const platform::Rect bounds = platform::Rect::fromBounds(x, y, width, height);
     if (damaged == nullptr || damaged->numRects <= kCopiesPerRepaint) {
         if (copyGcClipped_) {
             XSetClipMask(fl_display, copyGc_, None);
@@ -375,27 +413,33 @@ void SurfaceWindow::draw() {
     copyToWindow(bounds);
 }
 
+platform::Rect SurfaceWindow::boxOf(Fl_Region damaged) const {
+    const platform::Rect whole{0, 0, w(), h()};
+    if (damaged == nullptr) return whole;
+    platform::Rect box;
+    for (long index = 0; index < damaged->numRects; ++index) {
+        const BOX& piece = damaged->rects[index];
+        box = box.united(platform::Rect{piece.x1, piece.y1, piece.x2, piece.y2}.intersected(whole));
+    }
+    return box;
+}
+
 void SurfaceWindow::copyToWindow(const platform::Rect& rect) {
     if (rect.empty()) return;
     XCopyArea(fl_display, backBuffer_, fl_window, copyGc_, rect.left, rect.top, static_cast<unsigned>(rect.width()),
               static_cast<unsigned>(rect.height()), rect.left, rect.top);
 }
 
-void SurfaceWindow::paintBackBuffer() {
-    // The library repaints the bounding box of the clip; nothing is drawn
-    // here besides what it paints.
-    int x = 0;
-    int y = 0;
-    int w = 0;
-    int h = 0;
-    fl_clip_box(0, 0, this->w(), this->h(), x, y, w, h);
-    const platform::Rect dirty = platform::Rect::fromBounds(x, y, w, h);
+void SurfaceWindow::paintBackBuffer(Fl_Region damaged, bool fltkClipped) {
+    // The library repaints the bounding box of the damage; nothing is
+    // drawn here besides what it paints.
+    const platform::Rect dirty = boxOf(damaged);
     if (dirty.empty()) return;
     const Window window = fl_window;
     fl_window = backBuffer_;
     const std::shared_ptr<LoopState> loop = loop_;  // the paint may delete this window
     {
-        X11Canvas canvas(fonts_, ellipses_, stamps_, fillGc_, {this->w(), this->h()});
+        X11Canvas canvas(fonts_, ellipses_, stamps_, fillGc_, {w(), h()}, damaged, fltkClipped);
         notify([&] { events_.paint(canvas, dirty); });
     }
     fl_window = window;
