@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -53,6 +54,19 @@ TEST(PendingFill, CoversOnlyWhereEveryPixelIsStillHeld) {
     EXPECT_EQ(held.colour(), kFillColour);
 }
 
+TEST(PendingFill, NamesThePieceThatHoldsARectangle) {
+    PendingFill held;
+    held.hold({{0, 0, 10, 10}, {20, 0, 30, 10}}, kFillColour);
+    EXPECT_EQ(held.pieceHolding({22, 2, 28, 8}), (Rect{20, 0, 30, 10}));
+    EXPECT_EQ(held.pieceHolding({0, 0, 10, 10}), (Rect{0, 0, 10, 10}));
+    EXPECT_EQ(held.pieceHolding({8, 2, 22, 8}), std::nullopt);  // across the gap
+    EXPECT_EQ(held.pieceHolding({3, 3, 3, 3}), std::nullopt);
+    // The left lamp's box taken: what is left of its neighbour's piece.
+    held.hold({{0, 0, 30, 10}}, kFillColour);
+    held.drop({0, 0, 12, 10});
+    EXPECT_EQ(held.pieceHolding({14, 2, 28, 8}), (Rect{12, 0, 30, 10}));
+}
+
 TEST(PendingFill, TakingAllEmptiesIt) {
     PendingFill held;
     held.hold({{0, 0, 4, 4}, {6, 6, 6, 9}}, kFillColour);  // the empty piece is not kept
@@ -62,8 +76,9 @@ TEST(PendingFill, TakingAllEmptiesIt) {
 }
 
 // Random fills and drawings over them, as the canvas sends them: an opaque
-// drawing wholly on the held fill takes its bounds out of it; any other
-// drawing first has the held fill sent where it lands.
+// drawing wholly on the held fill takes its bounds out of it, or the whole
+// piece holding it when drawn as a tile with the fill's colour around it;
+// any other drawing first has the held fill sent where it lands.
 TEST(PendingFill, LeavesThePixelsOfAFillSentAtOnce) {
     std::mt19937 random(20261216);
     auto between = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
@@ -90,7 +105,12 @@ TEST(PendingFill, LeavesThePixelsOfAFillSentAtOnce) {
             const bool opaque = between(0, 1) == 0;
             const int colour = 2 + d;
             direct.paint(bounds, colour, opaque);
-            if (opaque && held.covers(bounds)) {
+            if (const auto piece = held.pieceHolding(bounds); opaque && piece && between(0, 1) == 0) {
+                // The lamps' tile: the fill's colour over the whole piece
+                // that holds the bounds, the drawing on it.
+                deferred.paint(*piece, kFill, true);
+                held.drop(*piece);
+            } else if (opaque && held.covers(bounds)) {
                 held.drop(bounds);
             } else {
                 deferred.paint(held.takeWithin(bounds), kFill);

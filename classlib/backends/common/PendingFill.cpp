@@ -48,6 +48,14 @@ bool PendingFill::covers(const Rect& rect) const {
     return held == static_cast<long long>(rect.width()) * rect.height();
 }
 
+std::optional<Rect> PendingFill::pieceHolding(const Rect& rect) const {
+    if (rect.empty()) return std::nullopt;
+    for (const Rect& r : area_) {
+        if (r.intersected(rect) == rect) return r;
+    }
+    return std::nullopt;
+}
+
 void PendingFill::drop(const Rect& rect) { static_cast<void>(takeWithin(rect)); }
 
 std::vector<Rect> PendingFill::takeWithin(const Rect& rect) {

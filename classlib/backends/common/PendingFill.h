@@ -7,6 +7,7 @@
 // every pixel still gets the fill before anything drawn over it, which
 // keeps the picture the same.
 
+#include <optional>
 #include <vector>
 
 #include "classlib/platform/Geometry.h"
@@ -24,6 +25,9 @@ public:
     // True if every pixel of `rect` is still to be filled: a drawing that
     // covers `rect` opaquely may then stand in for the fill there.
     [[nodiscard]] bool covers(const platform::Rect& rect) const;
+    // The held piece that holds all of `rect`, if one does: an opaque
+    // drawing of `rect` may stand in for the fill over any part of it.
+    [[nodiscard]] std::optional<platform::Rect> pieceHolding(const platform::Rect& rect) const;
     // Leaves `rect` out of what is still to be filled: something opaque
     // has been drawn there.
     void drop(const platform::Rect& rect);

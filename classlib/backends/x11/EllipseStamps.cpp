@@ -21,13 +21,13 @@ bool keptAsPixmap(const platform::Rect& bounds) {
 
 unsigned packed(platform::Rgb c) { return (unsigned{c.r} << 16) | (unsigned{c.g} << 8) | unsigned{c.b}; }
 
-// Fills `runs`, moved so that the bounds' corner is at 0,0, on `target`.
-void fillRuns(Drawable target, GC gc, const std::vector<XRectangle>& runs, const platform::Rect& bounds) {
+// Fills `runs`, moved so that the corner of `origin` is at 0,0, on `target`.
+void fillRuns(Drawable target, GC gc, const std::vector<XRectangle>& runs, const platform::Rect& origin) {
     if (runs.empty()) return;
     std::vector<XRectangle> moved(runs);
     for (XRectangle& r : moved) {
-        r.x = static_cast<short>(r.x - bounds.left);
-        r.y = static_cast<short>(r.y - bounds.top);
+        r.x = static_cast<short>(r.x - origin.left);
+        r.y = static_cast<short>(r.y - origin.top);
     }
     XFillRectangles(fl_display, target, gc, moved.data(), static_cast<int>(moved.size()));
 }
@@ -108,15 +108,15 @@ Pixmap EllipseStamps::colourPixmap(Drawable target, const ColourKey& key, const 
     return pixmap;
 }
 
-Pixmap EllipseStamps::tilePixmap(Drawable target, const platform::Rect& bounds, int penWidth,
-                                  platform::Rgb pen, platform::Rgb fill, platform::Rgb background,
+Pixmap EllipseStamps::tilePixmap(Drawable target, const platform::Rect& area, const platform::Rect& bounds,
+                                  int penWidth, platform::Rgb pen, platform::Rgb fill, platform::Rgb background,
                                   const EllipseRuns& runs) {
-    const TileKey key{bounds.left, bounds.top, bounds.right, bounds.bottom, penWidth, packed(pen), packed(fill),
-                      packed(background)};
+    const TileKey key{area.left, area.top, area.right, area.bottom, bounds.left, bounds.top, bounds.right,
+                      bounds.bottom, penWidth, packed(pen), packed(fill), packed(background)};
     if (const auto found = tiles_.find(key); found != tiles_.end()) return found->second;
     if (tiles_.size() >= kLimit) releaseTiles();
-    const auto width = static_cast<unsigned>(bounds.width());
-    const auto height = static_cast<unsigned>(bounds.height());
+    const auto width = static_cast<unsigned>(area.width());
+    const auto height = static_cast<unsigned>(area.height());
     const Pixmap pixmap = XCreatePixmap(fl_display, target, width, height,
                                         static_cast<unsigned>(fl_visual->depth));
     GC gc = XCreateGC(fl_display, pixmap, 0, nullptr);
@@ -124,25 +124,25 @@ Pixmap EllipseStamps::tilePixmap(Drawable target, const platform::Rect& bounds, 
     XSetForeground(fl_display, gc, fl_xpixel(background.r, background.g, background.b));
     XFillRectangle(fl_display, pixmap, gc, 0, 0, width, height);
     XSetForeground(fl_display, gc, fl_xpixel(fill.r, fill.g, fill.b));
-    fillRuns(pixmap, gc, runs.fill, bounds);
+    fillRuns(pixmap, gc, runs.fill, area);
     XSetForeground(fl_display, gc, fl_xpixel(pen.r, pen.g, pen.b));
-    fillRuns(pixmap, gc, runs.pen, bounds);
+    fillRuns(pixmap, gc, runs.pen, area);
     XFreeGC(fl_display, gc);
     tiles_.emplace(key, pixmap);
     return pixmap;
 }
 
-bool EllipseStamps::tile(Drawable target, const platform::Rect& bounds, int penWidth, platform::Rgb pen,
-                         platform::Rgb fill, platform::Rgb background, const EllipseRuns& runs) {
-    if (!keptAsPixmap(bounds)) return false;
+bool EllipseStamps::tile(Drawable target, const platform::Rect& area, const platform::Rect& bounds, int penWidth,
+                         platform::Rgb pen, platform::Rgb fill, platform::Rgb background, const EllipseRuns& runs) {
+    if (!keptAsPixmap(area) || area.intersected(bounds) != bounds) return false;
     if (tileGc_ == nullptr) {
         XGCValues values{};
         values.graphics_exposures = False;
         tileGc_ = XCreateGC(fl_display, target, GCGraphicsExposures, &values);
     }
-    const Pixmap source = tilePixmap(target, bounds, penWidth, pen, fill, background, runs);
-    XCopyArea(fl_display, source, target, tileGc_, 0, 0, static_cast<unsigned>(bounds.width()),
-              static_cast<unsigned>(bounds.height()), bounds.left, bounds.top);
+    const Pixmap source = tilePixmap(target, area, bounds, penWidth, pen, fill, background, runs);
+    XCopyArea(fl_display, source, target, tileGc_, 0, 0, static_cast<unsigned>(area.width()),
+              static_cast<unsigned>(area.height()), area.left, area.top);
     return true;
 }
 

@@ -8,8 +8,8 @@
 // are the runs' pixels exactly.
 //
 // Where the ellipse lies on a plain colour that nothing has drawn over yet
-// (the form's background, filled just before), a tile of its whole bounds
-// with that colour around it is copied instead: opaque, with no mask, which
+// (the form's background, filled just before), a tile of that colour with
+// the ellipse on it, as large as the plain area allows, is copied instead: opaque, with no mask, which
 // costs the server one block copy where a mask clips the copy to the
 // ellipse's runs, and the background under it need not be filled first.
 
@@ -36,11 +36,12 @@ public:
     // for bounds too large to keep as pixmaps; the caller sends the runs.
     bool stamp(Drawable target, const platform::Rect& bounds, int penWidth, platform::Rgb pen,
                platform::Rgb fill, const EllipseRuns& runs);
-    // The same ellipse over `background`: every pixel of the bounds is
-    // written, those outside the ellipse in `background`. False, with
-    // nothing drawn, where stamp() would be.
-    bool tile(Drawable target, const platform::Rect& bounds, int penWidth, platform::Rgb pen, platform::Rgb fill,
-              platform::Rgb background, const EllipseRuns& runs);
+    // The same ellipse over `background`, on all of `area` (which holds the
+    // bounds): every pixel of the area is written, those outside the
+    // ellipse in `background`. False, with nothing drawn, where stamp()
+    // would be.
+    bool tile(Drawable target, const platform::Rect& area, const platform::Rect& bounds, int penWidth,
+              platform::Rgb pen, platform::Rgb fill, platform::Rgb background, const EllipseRuns& runs);
 
 private:
     using ShapeKey = std::tuple<int, int, int, int, int>;  // bounds, pen width
@@ -52,8 +53,8 @@ private:
     Pixmap colourPixmap(Drawable target, const ColourKey& key, const platform::Rect& bounds, platform::Rgb pen,
                         platform::Rgb fill, const EllipseRuns& runs);
     // The ellipse painted over its background, for tile().
-    Pixmap tilePixmap(Drawable target, const platform::Rect& bounds, int penWidth, platform::Rgb pen,
-                      platform::Rgb fill, platform::Rgb background, const EllipseRuns& runs);
+    Pixmap tilePixmap(Drawable target, const platform::Rect& area, const platform::Rect& bounds, int penWidth,
+                      platform::Rgb pen, platform::Rgb fill, platform::Rgb background, const EllipseRuns& runs);
     void releaseShapes();
     void releaseColours();
     void releaseTiles();
@@ -63,7 +64,8 @@ private:
     static constexpr std::size_t kLimit = 32;
     std::map<ShapeKey, std::pair<Pixmap, GC>> shapes_;
     std::map<ColourKey, Pixmap> colours_;
-    using TileKey = std::tuple<int, int, int, int, int, unsigned, unsigned, unsigned>;  // + background
+    // area, bounds, pen width, pen, fill, background
+    using TileKey = std::tuple<int, int, int, int, int, int, int, int, int, unsigned, unsigned, unsigned>;
     std::map<TileKey, Pixmap> tiles_;
     // Copies tiles: no clip, no exposure events (the source is complete).
     GC tileGc_ = nullptr;

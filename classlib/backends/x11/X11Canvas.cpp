@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <vector>
 
 #include <FL/Fl.H>
@@ -166,11 +167,18 @@ void X11Canvas::ellipse(const Rect& bounds, platform::Rgb pen, int penWidth, pla
     const EllipseRuns& runs = ellipses_.runs(bounds, penWidth);
     // On a fill still held, wholly inside it and the clip, the ellipse and
     // the fill around it are one opaque copy, and the fill is not sent
-    // there at all.
-    if (visible == RectangleIn && heldFill_.covers(bounds) &&
-        stamps_.tile(fl_window, bounds, penWidth, pen, fill, heldFill_.colour(), runs)) {
-        heldFill_.drop(bounds);
-        return;
+    // there at all. The tile spans what the control shows of the piece of
+    // the fill it lies on (a lamp's box, beside the lamp), so that no
+    // strips of fill are left beside it; on a fill held in several pieces
+    // (a damaged region of many rectangles) it spans the lamp's bounds.
+    if (visible == RectangleIn) {
+        std::optional<Rect> area = heldFill_.pieceHolding(bounds);
+        if (area && clipSet_) area = area->intersected(clip_);
+        if (!area && heldFill_.covers(bounds)) area = bounds;
+        if (area && stamps_.tile(fl_window, *area, bounds, penWidth, pen, fill, heldFill_.colour(), runs)) {
+            heldFill_.drop(*area);
+            return;
+        }
     }
     sendHeldFillWithin(bounds);
     // Wholly inside the clip (Xlib's RectangleIn), the ellipse's own mask

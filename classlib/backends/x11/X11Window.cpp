@@ -117,11 +117,6 @@ private:
     void paintBackBuffer(Fl_Region damaged, bool fltkClipped);
     // The bounding box of the damaged region within the window.
     [[nodiscard]] platform::Rect boxOf(Fl_Region damaged) const;
-    // Copies a part of the back buffer to the same place on the window.
-    void copyToWindow(const platform::Rect& rect);
-    // Beyond this many rectangles, the damaged region is copied as one
-    // copy clipped to it.
-    static constexpr long kCopiesPerRepaint = 4;
 
     platform::WindowEvents& events_;
     FontResolver& fonts_;
@@ -389,28 +384,21 @@ void SurfaceWindow::repaint(Fl_Region damaged, bool fltkClipped) {
     const platform::Rect bounds = boxOf(damaged);
     if (bounds.empty()) return;
     // Only the damaged region is copied, not all of its bounding box. A
-    // region of a few rectangles (a step's two lamps) is copied a
-    // rectangle at a time: as many copies as a clip request and a copy,
-    // and the GC's clip stays as it is, where a clipped copy needs it set
-    // now and taken off again for the next step's single rectangle.
-    if (damaged == nullptr || damaged->numRects <= kCopiesPerRepaint) {
-        if (copyGcClipped_) {
-            XSetClipMask(fl_display, copyGc_, None);
-            copyGcClipped_ = false;
-        }
-        if (damaged == nullptr) {
-            copyToWindow(bounds);
-            return;
-        }
-        for (long index = 0; index < damaged->numRects; ++index) {
-            const BOX& box = damaged->rects[index];
-            copyToWindow(platform::Rect{box.x1, box.y1, box.x2, box.y2}.intersected(bounds));
-        }
-        return;
+    // region that is one rectangle (two neighbouring lamps, say) is the
+    // copy's own bounds and needs no clip request. A region of several is
+    // still one copy, clipped to it: copied a rectangle at a time, a step
+    // that turns one lamp off and another on would reach the screen in
+    // two halves.
+    if (damaged != nullptr && damaged->numRects > 1) {
+        XSetRegion(fl_display, copyGc_, damaged);
+        copyGcClipped_ = true;
+    } else if (copyGcClipped_) {
+        XSetClipMask(fl_display, copyGc_, None);
+        copyGcClipped_ = false;
     }
-    XSetRegion(fl_display, copyGc_, damaged);
-    copyGcClipped_ = true;
-    copyToWindow(bounds);
+    XCopyArea(fl_display, backBuffer_, fl_window, copyGc_, bounds.left, bounds.top,
+              static_cast<unsigned>(bounds.width()), static_cast<unsigned>(bounds.height()), bounds.left,
+              bounds.top);
 }
 
 platform::Rect SurfaceWindow::boxOf(Fl_Region damaged) const {
@@ -422,12 +410,6 @@ platform::Rect SurfaceWindow::boxOf(Fl_Region damaged) const {
         box = box.united(platform::Rect{piece.x1, piece.y1, piece.x2, piece.y2}.intersected(whole));
     }
     return box;
-}
-
-void SurfaceWindow::copyToWindow(const platform::Rect& rect) {
-    if (rect.empty()) return;
-    XCopyArea(fl_display, backBuffer_, fl_window, copyGc_, rect.left, rect.top, static_cast<unsigned>(rect.width()),
-              static_cast<unsigned>(rect.height()), rect.left, rect.top);
 }
 
 void SurfaceWindow::paintBackBuffer(Fl_Region damaged, bool fltkClipped) {
