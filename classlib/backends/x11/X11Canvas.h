@@ -1,7 +1,7 @@
 #pragma once
 // The canvas a window hands to the library while it paints: Xlib primitives
 // and FLTK's Xft text on the window's back buffer, clipped to the damaged
-// region FLTK installed for this repaint and to the library's own clip.
+// region of this repaint and to the library's own clip.
 
 #include <vector>
 
