@@ -96,10 +96,14 @@ void TApplication::Terminate() {
     backend_.quit();
 }
 
+void TApplication::FormJoined(TCustomForm& form) { forms_.push_back(&form); }
+
+void TApplication::FormLeaving(TCustomForm& form) { std::erase(forms_, &form); }
+
 void TApplication::PublishAccessibleChanges() {
-    for (TComponent* component : Components()) {
-        if (auto* form = dynamic_cast<TCustomForm*>(component)) form->PublishAccessibleChanges();
-    }
+    // By index: what a listener does on hearing of a change may close a
+    // form and so shorten the list.
+    for (std::size_t i = 0; i < forms_.size(); ++i) forms_[i]->PublishAccessibleChanges();
 }
 
 void TApplication::ShowException(const Exception& error) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "classlib/core/ApplicationServices.h"
 #include "classlib/core/Classes.h"
@@ -92,6 +93,10 @@ public:
     void PublishAccessibleChanges();
 
 private:
+    // A form tells its owner that it exists and that it goes; see forms_.
+    friend class TCustomForm;
+    void FormJoined(TCustomForm& form);
+    void FormLeaving(TCustomForm& form);
     void FormCreated(TCustomForm& form);
 
     platform::Backend& backend_;
@@ -100,6 +105,11 @@ private:
     TCustomForm* mainForm_ = nullptr;
     bool terminated_ = false;
     TFormAccessibilityFactory formAccessibility_;
+    // The forms among the owned components, in the order they were made.
+    // Every dispatch publishes through them, at each step of the lamps;
+    // picking them out of Components() took a dynamic_cast per component
+    // per dispatch, some 2 % of the program's time while stepping at 1 ms.
+    std::vector<TCustomForm*> forms_;
 };
 
 // The title for a program file: its name without folders ("/" and "\\" both

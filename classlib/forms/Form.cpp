@@ -10,9 +10,16 @@ namespace classlib {
 TCustomForm::TCustomForm(TComponent* owner) : TControlParent(owner) {
     SetVisible(false);  // created hidden; the application shows it
     Font.SetHeight(-11);
+    // Last: a form whose construction failed before this never joined.
+    if (auto* app = dynamic_cast<TApplication*>(owner)) app->FormJoined(*this);
 }
 
 TCustomForm::~TCustomForm() {
+    // The application publishes through its forms after every dispatch;
+    // this one is gone from that list before any of it goes. (While the
+    // application destroys its forms it is still an application; an owner
+    // of another kind is not one at any time.)
+    if (auto* app = dynamic_cast<TApplication*>(Owner())) app->FormLeaving(*this);
     // Readers lose the window first, while every node still has its control.
     accessible_.reset();
     // The controls refer back to the form: destroy them while it is whole,

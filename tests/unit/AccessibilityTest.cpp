@@ -377,5 +377,32 @@ TEST_F(AccessibleSignal, ReadoutNarrowingIsToldAsNewBounds) {
     EXPECT_EQ(told(Kind::NameChanged), std::vector<std::string>{"7"});
 }
 
+// The application publishes through every form it owns, not only the main
+// one, after whatever dispatch changed it (here a timer of that form's own),
+// and no longer through a form that is gone.
+TEST_F(AccessibleSignal, EveryFormOfTheApplicationPublishesWhileItExists) {
+    auto* second = new classlib::TForm(&app);
+    auto* lamp = new classlib::TShape(second);
+    lamp->SetParent(second);
+    lamp->DescribeFill(classlib::clRed, "点灯");
+    auto* timer = new classlib::TTimer(second);
+    timer->SetInterval(10);
+    timer->SetOnTimer([lamp](classlib::TObject*) { lamp->Brush.SetColor(classlib::clRed); });
+    second->Show();
+    events().clear();
+    backend.advance(10);
+    const AccessibleNode& lampNode = classlib::accessibility::AccessibleWindow::Of(*second)->NodeFor(*lamp);
+    std::vector<std::string> toldOfLamp;
+    for (const AccessibleEvent& e : events()) {
+        if (e.kind == Kind::DescriptionChanged && e.node == &lampNode) toldOfLamp.push_back(e.newText);
+    }
+    EXPECT_EQ(toldOfLamp, std::vector<std::string>{"点灯"});
+
+    delete second;
+    events().clear();
+    clickOn(*form->BtnRed);
+    EXPECT_EQ(told(Kind::DescriptionChanged), (std::vector<std::string>{"赤 点灯"}));
+}
+
 }  // namespace
 }  // namespace shingo::test
