@@ -87,8 +87,11 @@ def main() -> int:
         text_file = Path(tmp) / "characters.txt"
         text_file.write_text(characters(args.layout), encoding="utf-8")
         cut = Path(tmp) / "cut.ttf"
+        # The subsetter through the interpreter that runs us: Debian's
+        # python3-fonttools has the module, while the pyftsubset command
+        # comes in another package that a machine may lack.
         subprocess.run(
-            ["pyftsubset", str(args.font), f"--text-file={text_file}", f"--output-file={cut}",
+            [sys.executable, "-m", "fontTools.subset", str(args.font), f"--text-file={text_file}", f"--output-file={cut}",
              "--layout-features=*", "--desubroutinize"],
             check=True)
         font = TTFont(cut)
