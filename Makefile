@@ -92,9 +92,16 @@ test-windows-pe: windows windows-test-build
 	/usr/bin/python3 tests/windows/check_pe.py --i386 build-win32/shingo.exe --amd64 build-win64/shingo.exe
 	/usr/bin/python3 tests/windows/check_pe.py --test-build --amd64 $(WIN_TEST_BUILD)/shingo.exe
 
-# The library's unit tests, cross-built, run by ctest through Wine.
+# The library's unit tests, cross-built, run by ctest through Wine. Now and
+# then Wine cannot give a test program its first window at all: the program
+# waits Wine's ten seconds for the desktop's owner and gets none ("cannot
+# create the timer window", once in some thousands of test programs, with
+# the desktop held by wineprefix.py's keep_desktop). So a test that fails is
+# run once more and passes only if that run passes; both runs stay in the
+# output, and a failure of ours that comes twice still fails the step.
 test-windows-unit: windows-test-build
-	$(WINE_PREFIX_RUN) --timeout 1200 -- ctest --test-dir $(WIN_TEST_BUILD) --output-on-failure -j$(JOBS)
+	$(WINE_PREFIX_RUN) --timeout 1200 -- ctest --test-dir $(WIN_TEST_BUILD) --output-on-failure -j$(JOBS) \
+	  --repeat until-pass:2
 
 # The desktop suite against build-win64/shingo.exe under Wine on a private
 # Xvfb with openbox, the same cases as on X11 (tests/desktop/run.py); the
