@@ -155,17 +155,13 @@ std::size_t FontResolver::faceIndexFor(Request& r, const std::wstring& text) {
     return index;
 }
 
-HFONT FontResolver::fontForText(const platform::FontSpec& spec, const std::wstring& text) {
+HFONT FontResolver::fontFor(const platform::FontSpec& spec, const std::wstring& text) {
     Request& r = request(spec.face);
     return font(r.names[faceIndexFor(r, text)], spec.pixelHeight);
 }
 
-HFONT FontResolver::fontFor(const platform::FontSpec& spec, std::string_view utf8) {
-    return fontForText(spec, toWide(utf8));
-}
-
 platform::FontMetrics FontResolver::metrics(const platform::FontSpec& spec) {
-    HGDIOBJ old = SelectObject(dc_, fontForText(spec, {}));
+    HGDIOBJ old = SelectObject(dc_, fontFor(spec, {}));
     TEXTMETRICW tm{};
     GetTextMetricsW(dc_, &tm);
     // The text height is measured on "0", as the layout's scaling rule has it.
@@ -178,7 +174,7 @@ platform::FontMetrics FontResolver::metrics(const platform::FontSpec& spec) {
 int FontResolver::textWidth(const platform::FontSpec& spec, std::string_view utf8) {
     const std::wstring text = toWide(utf8);
     if (text.empty()) return 0;
-    HGDIOBJ old = SelectObject(dc_, fontForText(spec, text));
+    HGDIOBJ old = SelectObject(dc_, fontFor(spec, text));
     SIZE extent{};
     GetTextExtentPoint32W(dc_, text.c_str(), static_cast<int>(std::min<std::size_t>(text.size(), INT_MAX)), &extent);
     SelectObject(dc_, old);

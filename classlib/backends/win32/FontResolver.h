@@ -28,8 +28,10 @@ public:
     FontResolver(const FontResolver&) = delete;
     FontResolver& operator=(const FontResolver&) = delete;
 
-    // The font that draws `utf8` for `font`.
-    [[nodiscard]] HFONT fontFor(const platform::FontSpec& font, std::string_view utf8);
+    // The font that draws `text` for `font` (for no text, the face of the
+    // captions as a whole), at the font's height. The caller has the text
+    // in UTF-16 already, to draw it.
+    [[nodiscard]] HFONT fontFor(const platform::FontSpec& font, const std::wstring& text);
     [[nodiscard]] platform::FontMetrics metrics(const platform::FontSpec& font);
     [[nodiscard]] int textWidth(const platform::FontSpec& font, std::string_view utf8);
     // The face that draws the library's captions in `face`: for reports.
@@ -51,9 +53,6 @@ private:
     std::size_t faceIndexFor(Request& request, const std::wstring& text);
     bool covers(const std::wstring& face, const std::wstring& text);
     HFONT font(const std::wstring& face, int pixelHeight);
-    // The font of the face chosen for `text` in `spec` (for no text, the
-    // face of the captions as a whole), at the spec's height.
-    HFONT fontForText(const platform::FontSpec& spec, const std::wstring& text);
 
     HDC dc_;  // a memory DC, for measuring
     std::map<std::string, Request> requests_;

@@ -133,7 +133,7 @@ void GdiCanvas::text(platform::Point origin, const platform::FontSpec& font, std
     HRGN clip = CreateRectRgn(clip_.left, clip_.top, clip_.right, clip_.bottom);
     SelectClipRgn(dc, clip);
     if (clip != nullptr) DeleteObject(clip);
-    SelectObject(dc, fonts_.fontFor(font, utf8));
+    SelectObject(dc, fonts_.fontFor(font, wide));
     SetTextColor(dc, RGB(colour.r, colour.g, colour.b));
     ExtTextOutW(dc, origin.x, origin.y, 0, nullptr, wide.c_str(),
                 static_cast<UINT>(std::min<std::size_t>(wide.size(), INT_MAX)), nullptr);
