@@ -1,5 +1,7 @@
 #include "classlib/backends/x11/EllipseStamps.h"
 
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include <FL/Fl.H>
@@ -30,6 +32,25 @@ void fillRuns(Drawable target, GC gc, const std::vector<XRectangle>& runs, const
         r.y = static_cast<short>(r.y - origin.top);
     }
     XFillRectangles(fl_display, target, gc, moved.data(), static_cast<int>(moved.size()));
+}
+
+// A pixmap over `area`, in the screen's depth: all of it `ground`, then
+// each layer's runs (in `area`'s coordinates) in its colour, in order.
+using Layer = std::pair<platform::Rgb, const std::vector<XRectangle>*>;
+Pixmap paintedPixmap(Drawable target, const platform::Rect& area, platform::Rgb ground,
+                     std::initializer_list<Layer> layers) {
+    const auto width = static_cast<unsigned>(area.width());
+    const auto height = static_cast<unsigned>(area.height());
+    const Pixmap pixmap = XCreatePixmap(fl_display, target, width, height, static_cast<unsigned>(fl_visual->depth));
+    GC gc = XCreateGC(fl_display, pixmap, 0, nullptr);
+    XSetForeground(fl_display, gc, fl_xpixel(ground.r, ground.g, ground.b));
+    XFillRectangle(fl_display, pixmap, gc, 0, 0, width, height);
+    for (const auto& [colour, runs] : layers) {
+        XSetForeground(fl_display, gc, fl_xpixel(colour.r, colour.g, colour.b));
+        fillRuns(pixmap, gc, *runs, area);
+    }
+    XFreeGC(fl_display, gc);
+    return pixmap;
 }
 
 }  // namespace
@@ -92,18 +113,9 @@ Pixmap EllipseStamps::colourPixmap(Drawable target, const ColourKey& key, const 
                                    platform::Rgb pen, platform::Rgb fill, const EllipseRuns& runs) {
     if (const auto found = colours_.find(key); found != colours_.end()) return found->second;
     if (colours_.size() >= kLimit) releaseColours();
-    const auto width = static_cast<unsigned>(bounds.width());
-    const auto height = static_cast<unsigned>(bounds.height());
-    const Pixmap pixmap = XCreatePixmap(fl_display, target, width, height,
-                                        static_cast<unsigned>(fl_visual->depth));
-    GC gc = XCreateGC(fl_display, pixmap, 0, nullptr);
     // Everything the fill colour, then the outline over it: the mask keeps
     // only the ellipse's own pixels.
-    XSetForeground(fl_display, gc, fl_xpixel(fill.r, fill.g, fill.b));
-    XFillRectangle(fl_display, pixmap, gc, 0, 0, width, height);
-    XSetForeground(fl_display, gc, fl_xpixel(pen.r, pen.g, pen.b));
-    fillRuns(pixmap, gc, runs.pen, bounds);
-    XFreeGC(fl_display, gc);
+    const Pixmap pixmap = paintedPixmap(target, bounds, fill, {{pen, &runs.pen}});
     colours_.emplace(key, pixmap);
     return pixmap;
 }
@@ -115,19 +127,8 @@ Pixmap EllipseStamps::tilePixmap(Drawable target, const platform::Rect& area, co
                       bounds.bottom, penWidth, packed(pen), packed(fill), packed(background)};
     if (const auto found = tiles_.find(key); found != tiles_.end()) return found->second;
     if (tiles_.size() >= kLimit) releaseTiles();
-    const auto width = static_cast<unsigned>(area.width());
-    const auto height = static_cast<unsigned>(area.height());
-    const Pixmap pixmap = XCreatePixmap(fl_display, target, width, height,
-                                        static_cast<unsigned>(fl_visual->depth));
-    GC gc = XCreateGC(fl_display, pixmap, 0, nullptr);
     // In the order stamp() gives the pixels: the outline wins over the fill.
-    XSetForeground(fl_display, gc, fl_xpixel(background.r, background.g, background.b));
-    XFillRectangle(fl_display, pixmap, gc, 0, 0, width, height);
-    XSetForeground(fl_display, gc, fl_xpixel(fill.r, fill.g, fill.b));
-    fillRuns(pixmap, gc, runs.fill, area);
-    XSetForeground(fl_display, gc, fl_xpixel(pen.r, pen.g, pen.b));
-    fillRuns(pixmap, gc, runs.pen, area);
-    XFreeGC(fl_display, gc);
+    const Pixmap pixmap = paintedPixmap(target, area, background, {{fill, &runs.fill}, {pen, &runs.pen}});
     tiles_.emplace(key, pixmap);
     return pixmap;
 }
