@@ -1,6 +1,7 @@
 // The window as the layout builds it: components, places, stored order,
 // first state, and scaling to the screen.
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,61 @@ TEST_F(TallFontSignalWindow, LayoutScalesAtTheReferenceResolutionToo) {
     EXPECT_EQ(backend.window().clientSize(), (classlib::platform::Size{750, 270}));  // 749.67, 269.75
     EXPECT_EQ(form->BtnBlue->Left(), 468);
 }
+
+// Where the scaling rule's products land on exact halves, each is rounded
+// away from zero: at 144 dpi the window font measures 18 and every place
+// is multiplied by 3/2; at 108 dpi the window font's height is -13.5 before
+// rounding, and the measured 14 makes the client height 290.5.
+struct HalfwayCase {
+    const char* what;
+    int dpi;
+    // What the case reads, and what it must be.
+    int (*read)(const TForm1& form, HeadlessBackend& backend);
+    int expected;
+};
+
+std::ostream& operator<<(std::ostream& os, const HalfwayCase& c) { return os << c.what << " at " << c.dpi; }
+
+class HalfwayScaling : public SignalWindow, public ::testing::WithParamInterface<HalfwayCase> {
+protected:
+    HalfwayScaling() : SignalWindow(GetParam().dpi, 100) {}
+};
+
+TEST_P(HalfwayScaling, RoundsHalvesAwayFromZero) {
+    EXPECT_EQ(GetParam().read(*form, backend), GetParam().expected);
+}
+
+std::string halfwayCaseName(const ::testing::TestParamInfo<HalfwayCase>& info) {
+    std::string name;
+    for (const char* c = info.param.what; *c != '\0'; ++c)
+        if ((*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9')) name += *c;
+    return name + "At" + std::to_string(info.param.dpi) + "Dpi";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Products, HalfwayScaling,
+    ::testing::Values(
+        // 129 × 3/2 = 193.5
+        HalfwayCase{"Shape1's bottom", 144, [](const TForm1& f, HeadlessBackend&) { return f.Shape1->BoundsRect().bottom; }, 194},
+        // 145 × 3/2 = 217.5
+        HalfwayCase{"Shape1's right", 144, [](const TForm1& f, HeadlessBackend&) { return f.Shape1->BoundsRect().right; }, 218},
+        // 489 × 3/2 = 733.5
+        HalfwayCase{"BtnBlue's right (青)", 144, [](const TForm1& f, HeadlessBackend&) { return f.BtnBlue->BoundsRect().right; }, 734},
+        // 89 × 3/2 = 133.5
+        HalfwayCase{"BtnBlue's bottom (青)", 144, [](const TForm1& f, HeadlessBackend&) { return f.BtnBlue->BoundsRect().bottom; }, 134},
+        // 249 × 3/2 = 373.5
+        HalfwayCase{"the client height", 144, [](const TForm1&, HeadlessBackend& b) { return b.window().clientSize().height; }, 374},
+        HalfwayCase{"the client width", 144, [](const TForm1&, HeadlessBackend& b) { return b.window().clientSize().width; }, 1038},
+        // -19 × 3/2 = -28.5
+        HalfwayCase{"Label4's font height", 144, [](const TForm1& f, HeadlessBackend&) { return f.Label4->Font.Height(); }, -29},
+        HalfwayCase{"the window font height", 144, [](const TForm1& f, HeadlessBackend&) { return f.Font.Height(); }, -18},
+        // -12 × 108/96 = -13.5
+        HalfwayCase{"the window font height", 108, [](const TForm1& f, HeadlessBackend&) { return f.Font.Height(); }, -14},
+        // 249 × 14/12 = 290.5
+        HalfwayCase{"the client height", 108, [](const TForm1&, HeadlessBackend& b) { return b.window().clientSize().height; }, 291},
+        // 692 × 14/12 = 807.33
+        HalfwayCase{"the client width", 108, [](const TForm1&, HeadlessBackend& b) { return b.window().clientSize().width; }, 807}),
+    halfwayCaseName);
 
 }  // namespace
 }  // namespace shingo::test
