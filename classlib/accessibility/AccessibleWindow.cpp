@@ -146,23 +146,15 @@ void AccessibleWindow::Publish() {
     for (const AccessibleEvent& e : gained) publisher_.notify(e);
 }
 
-void AccessibleWindow::AfterUserAction(std::exception_ptr failure) {
+void AccessibleWindow::RunAsUser(const std::function<void()>& action) {
+    TApplicationServices* app = form_.FindApplication();
+    if (app != nullptr) {
+        app->DispatchForAssistiveTechnology(action);
+        return;
+    }
+    // A form without an application has no dispatch and no error report.
+    action();
     Publish();
-    if (!failure) return;
-    auto* app = dynamic_cast<TApplication*>(form_.FindApplication());
-    if (app == nullptr) return;
-    // The report's message box has a loop of its own; opened from here it
-    // would keep the screen reader that asked for the action waiting for
-    // its answer until the user closed the box.
-    std::weak_ptr<int> alive = alive_;
-    publisher_.post([alive, app, failure] {
-        if (alive.expired()) return;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const Exception& error) {
-            app->HandleException(error);
-        }
-    });
 }
 
 }  // namespace classlib::accessibility

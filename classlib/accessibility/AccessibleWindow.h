@@ -12,7 +12,7 @@
 // moments inside it: a lamp that a handler darkens and lights again was
 // never dark for anyone.
 
-#include <exception>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -65,32 +65,19 @@ public:
     // even noted): what every node shows now is the new starting point.
     void ListenerArrived();
 
-    // Runs `action` as the user's input would run, then publishes. An
-    // Exception it throws is reported through the application's error
-    // report from the event loop, after the caller (a screen reader
-    // waiting for its answer) has been answered.
-    template <class F>
-    void RunAsUser(F&& action) {
-        std::exception_ptr failure;
-        try {
-            action();
-        } catch (const Exception&) {
-            failure = std::current_exception();
-        }
-        AfterUserAction(failure);
-    }
+    // Runs a screen reader's request as the user's input would run: through
+    // the application's dispatch, published when it ends, an error reported
+    // from the event loop once the reader has its answer.
+    void RunAsUser(const std::function<void()>& action);
 
 private:
     // What every node shows now becomes what was last published.
     void TakeStartingPoint();
-    void AfterUserAction(std::exception_ptr failure);
 
     TCustomForm& form_;
     platform::AccessibilityPublisher& publisher_;
     std::unordered_map<const TControl*, std::unique_ptr<ControlNode>> nodes_;
     std::vector<ControlNode*> changed_;
-    // Lets a posted error report tell whether the window still exists.
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace classlib::accessibility

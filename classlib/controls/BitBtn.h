@@ -10,23 +10,16 @@
 namespace classlib {
 
 enum class TBitBtnKind { bkCustom, bkClose };
-enum class TButtonLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
 
 class TBitBtn : public TButton {
 public:
     explicit TBitBtn(TComponent* owner);
 
-    [[nodiscard]] TBitBtnKind Kind() const { return kind_; }
     // Applying a kind to a button with no caption gives it the kind's text.
     void SetKind(TBitBtnKind kind);
 
-    [[nodiscard]] const platform::Image* Glyph() const { return glyph_; }
     // The glyph as drawn: grown by the layout's whole scale factor.
     [[nodiscard]] const platform::Image* DrawnGlyph() const;
-    [[nodiscard]] int NumGlyphs() const { return numGlyphs_; }
-    [[nodiscard]] int Spacing() const { return spacing_; }
-    [[nodiscard]] TButtonLayout Layout() const { return TButtonLayout::blGlyphLeft; }
-    [[nodiscard]] int Margin() const { return margin_; }
 
     void Click() override;
     void ChangeScale(int m, int d) override;
@@ -45,8 +38,9 @@ private:
     int scaleDenominator_ = 1;
     platform::Image scaledGlyph_;
     int numGlyphs_ = 1;
+    // The glyph sits left of the caption, this far from it, and the two are
+    // centred together in the button.
     int spacing_ = 4;
-    int margin_ = -1;
 };
 
 }  // namespace classlib

@@ -5,6 +5,8 @@
 // and tick passes the application's one guarded dispatch (an error from a
 // handler is reported there and the program goes on). TApplication
 // implements it; a component finds it at the root of its ownership chain.
+// Forms, too, reach the application only through this: the form classes
+// are named here but never used.
 
 #include <cstdint>
 #include <functional>
@@ -20,6 +22,9 @@ class WindowEvents;
 struct Image;
 }  // namespace platform
 
+class TCustomForm;
+class TFormAccessibility;
+
 class TApplicationServices {
 public:
     [[nodiscard]] virtual platform::Backend& PlatformBackend() const = 0;
@@ -32,6 +37,27 @@ public:
     // the system refuses a timer.
     [[nodiscard]] virtual std::unique_ptr<platform::SystemTimer> StartSystemTimer(
         std::uint32_t intervalMs, std::function<void()> tick) = 0;
+
+    // Runs `action` through the one guarded dispatch, for a caller that must
+    // have its answer before any error report opens: a screen reader that
+    // asked for an action waits for the reply, and the report's message box
+    // has a loop of its own. So an Exception from `action` is reported from
+    // the event loop afterwards; what `action` did stays done and is
+    // published when it returns, as for the user's own input.
+    virtual void DispatchForAssistiveTechnology(const std::function<void()>& action) = 0;
+
+    // A form that the application owns joins its list when it is made (so
+    // that what a handler changes on it is published) and leaves it while
+    // it is destroyed.
+    virtual void FormJoined(TCustomForm& form) = 0;
+    virtual void FormLeaving(TCustomForm& form) = 0;
+    // `form` is closing: true when that ends the application (it is the
+    // main form); any other form is only hidden.
+    virtual bool CloseEndsApplication(TCustomForm& form) = 0;
+    // The accessible model for `form`, whose native window has just been
+    // made; null while the backend publishes to no assistive technology.
+    [[nodiscard]] virtual std::unique_ptr<TFormAccessibility> FormAccessibilityFor(
+        TCustomForm& form, platform::NativeWindow& window) = 0;
 
 protected:
     TApplicationServices() = default;

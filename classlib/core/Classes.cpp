@@ -26,12 +26,6 @@ void TComponent::Remove(TComponent* component) {
     if (it != components_.end()) components_.erase(it);
 }
 
-TComponent* TComponent::FindComponent(const std::string& name) const {
-    for (TComponent* c : components_)
-        if (c->Name() == name) return c;
-    return nullptr;
-}
-
 TApplicationServices* TComponent::FindApplication() {
     for (TComponent* c = this; c != nullptr; c = c->Owner())
         if (auto* app = dynamic_cast<TApplicationServices*>(c)) return app;

@@ -38,7 +38,6 @@ public:
     void SetName(std::string name) { name_ = std::move(name); }
 
     [[nodiscard]] const std::vector<TComponent*>& Components() const { return components_; }
-    [[nodiscard]] TComponent* FindComponent(const std::string& name) const;
 
     // The application at the root of the ownership chain, or null.
     [[nodiscard]] TApplicationServices* FindApplication();

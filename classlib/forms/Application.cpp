@@ -1,6 +1,7 @@
 #include "classlib/forms/Application.h"
 
 #include "classlib/forms/Form.h"
+#include "classlib/platform/Accessibility.h"
 
 namespace classlib {
 namespace {
@@ -99,6 +100,50 @@ void TApplication::Terminate() {
 void TApplication::FormJoined(TCustomForm& form) { forms_.push_back(&form); }
 
 void TApplication::FormLeaving(TCustomForm& form) { std::erase(forms_, &form); }
+
+bool TApplication::CloseEndsApplication(TCustomForm& form) {
+    if (&form != mainForm_) return false;
+    Terminate();
+    return true;
+}
+
+std::unique_ptr<TFormAccessibility> TApplication::FormAccessibilityFor(TCustomForm& form,
+                                                                       platform::NativeWindow& window) {
+    platform::AccessibilityPublisher* publisher = backend_.accessibility();
+    if (publisher == nullptr || !formAccessibility_) return nullptr;
+    return formAccessibility_(form, *publisher, window);
+}
+
+void TApplication::DispatchForAssistiveTechnology(const std::function<void()>& action) {
+    std::exception_ptr failure;
+    Dispatch([&] {
+        try {
+            action();
+        } catch (const Exception&) {
+            failure = std::current_exception();
+        }
+    });
+    if (!failure) return;
+    platform::AccessibilityPublisher* publisher = backend_.accessibility();
+    if (publisher == nullptr) {
+        // Nobody waits for an answer: report it at once, as Dispatch would.
+        try {
+            std::rethrow_exception(failure);
+        } catch (const Exception& error) {
+            HandleException(error);
+        }
+        return;
+    }
+    std::weak_ptr<int> alive = alive_;
+    publisher->post([this, alive, failure] {
+        if (alive.expired()) return;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const Exception& error) {
+            HandleException(error);
+        }
+    });
+}
 
 void TApplication::PublishAccessibleChanges() {
     // By index: what a listener does on hearing of a change may close a

@@ -72,7 +72,14 @@ public:
     // publishes one. The accessibility layer, above this one, installs it;
     // without it the forms publish nothing.
     void SetFormAccessibility(TFormAccessibilityFactory factory) { formAccessibility_ = std::move(factory); }
-    [[nodiscard]] const TFormAccessibilityFactory& FormAccessibility() const { return formAccessibility_; }
+
+    // What a form asks of its application (see TApplicationServices).
+    void FormJoined(TCustomForm& form) override;
+    void FormLeaving(TCustomForm& form) override;
+    bool CloseEndsApplication(TCustomForm& form) override;
+    [[nodiscard]] std::unique_ptr<TFormAccessibility> FormAccessibilityFor(TCustomForm& form,
+                                                                           platform::NativeWindow& window) override;
+    void DispatchForAssistiveTechnology(const std::function<void()>& action) override;
 
     // Runs `action`, reporting any Exception it throws; the caller goes on.
     // What the handler leaves is published to assistive technology when it
@@ -93,10 +100,6 @@ public:
     void PublishAccessibleChanges();
 
 private:
-    // A form tells its owner that it exists and that it goes; see forms_.
-    friend class TCustomForm;
-    void FormJoined(TCustomForm& form);
-    void FormLeaving(TCustomForm& form);
     void FormCreated(TCustomForm& form);
 
     platform::Backend& backend_;
@@ -110,6 +113,9 @@ private:
     // picking them out of Components() took a dynamic_cast per component
     // per dispatch, some 2 % of the program's time while stepping at 1 ms.
     std::vector<TCustomForm*> forms_;
+    // Lets an error report posted to the event loop tell whether the
+    // application still exists when its turn comes.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 // The title for a program file: its name without folders ("/" and "\\" both

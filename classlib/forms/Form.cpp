@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-#include "classlib/forms/Application.h"
+#include "classlib/core/ApplicationServices.h"
+#include "classlib/core/SysUtils.h"
+#include "classlib/forms/FormAccessibility.h"
 #include "classlib/platform/Accessibility.h"
 
 namespace classlib {
@@ -11,15 +13,15 @@ TCustomForm::TCustomForm(TComponent* owner) : TControlParent(owner) {
     SetVisible(false);  // created hidden; the application shows it
     Font.SetHeight(-11);
     // Last: a form whose construction failed before this never joined.
-    if (auto* app = dynamic_cast<TApplication*>(owner)) app->FormJoined(*this);
+    joined_ = owner != nullptr ? owner->FindApplication() : nullptr;
+    if (joined_ != nullptr) joined_->FormJoined(*this);
 }
 
 TCustomForm::~TCustomForm() {
     // The application publishes through its forms after every dispatch;
-    // this one is gone from that list before any of it goes. (While the
-    // application destroys its forms it is still an application; an owner
-    // of another kind is not one at any time.)
-    if (auto* app = dynamic_cast<TApplication*>(Owner())) app->FormLeaving(*this);
+    // this one is gone from that list before any of it goes. (The
+    // application destroys its forms before it goes itself.)
+    if (joined_ != nullptr) joined_->FormLeaving(*this);
     // Readers lose the window first, while every node still has its control.
     accessible_.reset();
     // The controls refer back to the form: destroy them while it is whole,
@@ -73,12 +75,9 @@ bool TCustomForm::CloseQuery() { return true; }
 
 void TCustomForm::Close() {
     if (!CloseQuery()) return;
-    auto* app = dynamic_cast<TApplication*>(FindApplication());
-    if (app != nullptr && app->MainForm() == this) {
-        app->Terminate();
-    } else if (window_ != nullptr) {
-        window_->hide();
-    }
+    TApplicationServices* app = FindApplication();
+    if (app != nullptr && app->CloseEndsApplication(*this)) return;
+    if (window_ != nullptr) window_->hide();
 }
 
 void TCustomForm::HandleNeeded() {
@@ -91,11 +90,7 @@ void TCustomForm::HandleNeeded() {
     window_->setCaption(Caption());
     window_->setClientSize({clientWidth_, clientHeight_});
     window_->setIcon(app->Icon());
-    platform::AccessibilityPublisher* publisher = Backend().accessibility();
-    const auto* application = dynamic_cast<TApplication*>(app);
-    if (publisher != nullptr && application != nullptr && application->FormAccessibility()) {
-        accessible_ = application->FormAccessibility()(*this, *publisher, *window_);
-    }
+    accessible_ = app->FormAccessibilityFor(*this, *window_);
 }
 
 void TCustomForm::Show(platform::ShowState state) {

@@ -114,6 +114,8 @@ private:
     bool everActivated_ = false;
     std::unique_ptr<platform::NativeWindow> window_;
     std::unique_ptr<TFormAccessibility> accessible_;
+    // The application whose list of forms this one joined when it was made.
+    TApplicationServices* joined_ = nullptr;
 };
 
 class TForm : public TCustomForm {

@@ -328,8 +328,4 @@ int FontResolver::textWidth(const platform::FontSpec& font, std::string_view utf
     return static_cast<int>(std::lround(fl_width(utf8.data(), clampedLength(utf8))));
 }
 
-std::string FontResolver::familyFor(std::string_view face, std::string_view utf8) {
-    return faceForText(face, utf8).family;
-}
-
 }  // namespace classlib::x11

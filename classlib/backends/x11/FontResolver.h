@@ -40,9 +40,6 @@ public:
     [[nodiscard]] platform::FontMetrics metrics(const platform::FontSpec& font);
     [[nodiscard]] int textWidth(const platform::FontSpec& font, std::string_view utf8);
 
-    // The fontconfig family that draws `utf8` for `face`; for diagnostics.
-    [[nodiscard]] std::string familyFor(std::string_view face, std::string_view utf8);
-
 private:
     struct Face {
         std::string family;

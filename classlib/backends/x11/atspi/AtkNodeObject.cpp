@@ -542,7 +542,6 @@ void DetachNodeObject(AtkObject* object) {
     atk_object_notify_state_change(object, ATK_STATE_DEFUNCT, TRUE);
 }
 
-platform::AccessibleNode* NodeOf(AtkObject* object) { return Node(object); }
 
 AtkObject* NewApplicationObject(AtkBridge& bridge) {
     auto* object = ATK_OBJECT(g_object_new(AppType(), nullptr));

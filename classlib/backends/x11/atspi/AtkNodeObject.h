@@ -17,8 +17,6 @@ class AtkBridge;
 AtkObject* NewNodeObject(AtkBridge& bridge, platform::AccessibleNode& node);
 // The node is gone: the object says it is defunct and answers nothing more.
 void DetachNodeObject(AtkObject* object);
-// The node behind an object, or null once detached.
-platform::AccessibleNode* NodeOf(AtkObject* object);
 
 // The application: the root that atk-bridge registers, with the windows as
 // its children.
