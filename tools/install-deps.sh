@@ -42,16 +42,9 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing: ${missing[*]}"
-sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then
-  # Only root installs packages; a developer who is not goes through sudo,
-  # which a minimal system may lack (and which this script cannot install).
-  if ! command -v sudo >/dev/null; then
-    echo "install-deps: not root and no sudo: run this script as root to install ${missing[*]}" >&2
-    exit 1
-  fi
-  sudo_cmd=(sudo)
-fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# apt-get.sh waits, bounded, for another apt-get or dpkg (unattended
+# upgrades) to let go of apt's locks, and goes through sudo for a user who
+# is not root.
+apt_get=$(dirname "$0")/apt-get.sh
+"$apt_get" update -qq
+"$apt_get" install -y -qq --no-install-recommends "${missing[@]}"

@@ -56,15 +56,14 @@ same_list() {
   if [ -z "$diff" ]; then ok "$name"; else not_ok "$name" "$diff"; fi
 }
 
-# apt-get as root: directly, or through sudo for a developer who is not.
-as_root=()
-if [ "$(id -u)" -ne 0 ]; then
-  if ! command -v sudo >/dev/null; then
-    echo "packaging tests: not root, and no sudo to install the package with" >&2
-    exit 1
-  fi
-  as_root=(sudo)
+# apt-get as root: directly, or through sudo for a developer who is not;
+# tools/apt-get.sh does that, and first waits (bounded) for another apt-get
+# or dpkg, such as unattended upgrades, to let go of apt's locks.
+if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null; then
+  echo "packaging tests: not root, and no sudo to install the package with" >&2
+  exit 1
 fi
+apt_get=("$top/tools/apt-get.sh")
 # xprop (x11-utils, tools/install-deps.sh) tells when the window manager is up.
 if ! command -v xprop >/dev/null; then
   echo "packaging tests: xprop is missing (install x11-utils: tools/install-deps.sh)" >&2
@@ -75,7 +74,7 @@ work=$(mktemp -d)
 installed_by_us=
 cleanup() {
   if [ -n "$installed_by_us" ] && dpkg-query -W shingo >/dev/null 2>&1; then
-    "${as_root[@]}" timeout 300 apt-get purge -y -qq shingo >/dev/null 2>&1
+    "${apt_get[@]}" purge -y -qq shingo >/dev/null 2>&1
   fi
   rm -rf "$work"
 }
@@ -152,13 +151,12 @@ if [ $? -eq 0 ] && [ -z "$out" ]; then ok "lintian reports nothing"; else not_ok
 # ---- 4. install, start from the menu entry, purge
 
 export DEBIAN_FRONTEND=noninteractive
-[ ${#as_root[@]} -eq 0 ] || as_root+=(env DEBIAN_FRONTEND=noninteractive)
 if dpkg-query -W -f='${db:Status-Status}' shingo 2>/dev/null | grep -qv '^not-installed$'; then
   echo "     (purging the shingo package that was installed before)"
-  "${as_root[@]}" timeout 300 apt-get purge -y -qq shingo >/dev/null 2>&1
+  "${apt_get[@]}" purge -y -qq shingo >/dev/null 2>&1
 fi
 installed_by_us=1
-out=$("${as_root[@]}" timeout 300 apt-get install -y -qq --no-install-recommends "$deb" 2>&1)
+out=$("${apt_get[@]}" install -y -qq --no-install-recommends "$deb" 2>&1)
 if [ $? -ne 0 ]; then
   not_ok "apt-get install ./shingo_${version}_${arch}.deb" "$out"
   finish
@@ -193,7 +191,7 @@ for ((i = 0; i < ${#module_checks[@]}; i += 2)); do
   else not_ok "$program loads its accessibility module when asked" "$out"; fi
 done
 
-out=$("${as_root[@]}" timeout 300 apt-get purge -y -qq shingo 2>&1)
+out=$("${apt_get[@]}" purge -y -qq shingo 2>&1)
 if [ $? -eq 0 ]; then ok "apt-get purge shingo"; else not_ok "apt-get purge shingo" "$out"; fi
 installed_by_us=
 # Nothing of the package may stay: every file is gone, and so is every
