@@ -80,6 +80,18 @@ class WineError(RuntimeError):
     pass
 
 
+def _said(log, limit=4000):
+    """What a command wrote to `log`, for an error message: its last
+    `limit` characters, or that it wrote nothing."""
+    log.seek(0)
+    text = log.read().decode("utf-8", "replace").strip()
+    if not text:
+        return "; it printed nothing"
+    if len(text) > limit:
+        text = "...\n" + text[-limit:]
+    return "; its output:\n" + text
+
+
 def die_with_parent():
     """For subprocess's preexec_fn: the child is killed when the process
     that started it ends, however it ends (even by SIGKILL, when no
@@ -141,7 +153,8 @@ class WinePrefix:
         env.update({
             "WINEPREFIX": self.path,
             "WINEARCH": "win64",
-            "WINEDEBUG": "-all",
+            # SHINGO_WINEDEBUG brings Wine's diagnostics back when a run is looked into.
+            "WINEDEBUG": os.environ.get("SHINGO_WINEDEBUG", "-all"),
             "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d",
             "WINELOADER": WINE,
             "WINESERVER": WINESERVER,
@@ -257,18 +270,23 @@ class WinePrefix:
         return subprocess.Popen([WINE] + list(args), env=self.env(extra_env), **kwargs)
 
     def run_quiet(self, args, timeout, extra_env=None):
-        """Runs a Wine command to its end with no output; a failure or a
-        time-out raises WineError."""
-        proc = self.popen(args, extra_env, stdout=subprocess.DEVNULL,
-                          stderr=subprocess.DEVNULL, start_new_session=True)
-        try:
-            status = proc.wait(timeout)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
-            raise WineError("%s took longer than %d s" % (" ".join(args), timeout)) from None
-        if status != 0:
-            raise WineError("%s ended with status %d" % (" ".join(args), status))
+        """Runs a Wine command to its end, its output kept aside; a failure
+        or a time-out raises WineError with the command's status and all it
+        printed. The output goes to a file, not a pipe: Wine's services,
+        which a command may start, outlive it with its descriptors, and a
+        pipe they hold would never reach its end."""
+        with tempfile.TemporaryFile(dir=self.root) as log:
+            proc = self.popen(args, extra_env, stdout=log, stderr=subprocess.STDOUT,
+                              start_new_session=True)
+            try:
+                status = proc.wait(timeout)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait()
+                raise WineError("%s took longer than %d s%s"
+                                % (" ".join(args), timeout, _said(log))) from None
+            if status != 0:
+                raise WineError("%s ended with status %d%s" % (" ".join(args), status, _said(log)))
 
     def import_registry(self, text):
         path = os.path.join(self.root, "settings.reg")
