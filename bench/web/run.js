@@ -13,6 +13,7 @@ const os = require('node:os');
 const path = require('node:path');
 const zlib = require('node:zlib');
 const h = require('../../tests/web/harness');
+const chromium = require('../../tests/web/drivers/chromium');
 
 const RUNS = 7;
 const SECONDS = 3;
@@ -23,34 +24,32 @@ function median(values) {
   return sorted[Math.floor(sorted.length / 2)];
 }
 
-async function firstFrame(url) {
-  const browser = await h.openBrowser();
+async function firstFrame(engine, url) {
+  const page = await engine.newPage();
   try {
-    const page = browser.context.pages()[0] || await browser.context.newPage();
     await page.goto(url);
-    await page.waitForFunction(() => performance.getEntriesByName('shingo-first-frame').length > 0,
-      null, { timeout: 30000 });
+    await page.waitFor('the first frame', () => performance.getEntriesByName('shingo-first-frame').length > 0,
+      undefined, 30000);
     // The frame is complete once the browser has presented it.
-    return await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => {
+    return await page.eval(() => new Promise((resolve) => requestAnimationFrame(() => {
       const mark = performance.getEntriesByName('shingo-first-frame')[0].startTime;
       requestAnimationFrame(() => resolve(Math.max(mark, performance.now())));
     })));
   } finally {
-    await browser.close();
+    await page.close();
   }
 }
 
-async function programRate(url, period) {
-  const browser = await h.openBrowser();
+async function programRate(engine, url, period) {
+  const page = await engine.newPage();
   try {
-    const log = { console: [], requests: [], failed: [] };
-    const page = await h.openProgram(browser, url, log);
-    for (let i = 0; i < 6; ++i) await page.keyboard.press('Tab');
-    await page.keyboard.press('Home');
-    for (let i = 1; i < period; ++i) await page.keyboard.press('ArrowRight');
-    await h.waitFor(`period ${period}`, async () =>
-      Number(await page.locator('[role="slider"]').getAttribute('aria-valuenow')) === period);
-    await page.evaluate(() => {
+    await h.openProgram(page, url);
+    for (let i = 0; i < 6; ++i) await page.press('Tab');
+    await page.press('Home');
+    for (let i = 1; i < period; ++i) await page.press('ArrowRight');
+    await h.waitFor(`period ${period}`, async () => Number(await page.eval(() =>
+      document.querySelector('[role="slider"]').getAttribute('aria-valuenow'))) === period);
+    await page.eval(() => {
       window.benchSteps = 0;
       const observer = new MutationObserver((records) => {
         for (const r of records) if (r.target.getAttribute('aria-description') === '点灯') ++window.benchSteps;
@@ -59,27 +58,26 @@ async function programRate(url, period) {
         observer.observe(lamp, { attributes: true, attributeFilter: ['aria-description'] });
     });
     await h.clickButton(page, '自動：開始');
-    await page.waitForTimeout(300);
-    const sample = () => page.evaluate(() => [window.benchSteps, performance.now()]);
+    await page.pause(300);
+    const sample = () => page.eval(() => [window.benchSteps, performance.now()]);
     const [n0, t0] = await sample();
-    await page.waitForTimeout(SECONDS * 1000);
+    await page.pause(SECONDS * 1000);
     const [n1, t1] = await sample();
     return (n1 - n0) / ((t1 - t0) / 1000);
   } finally {
-    await browser.close();
+    await page.close();
   }
 }
 
-async function floorRates(url, period) {
-  const browser = await h.openBrowser();
+async function floorRates(engine, url, period) {
+  const page = await engine.newPage();
   try {
-    const page = browser.context.pages()[0] || await browser.context.newPage();
     await page.goto(url + 'timers.html');
-    const bare = await page.evaluate(([p, s]) => window.bareLoop(p, s), [period, SECONDS]);
-    const interval = await page.evaluate(([p, s]) => window.interval(p, s), [period, SECONDS]);
+    const bare = await page.eval(([p, s]) => window.bareLoop(p, s), [period, SECONDS]);
+    const interval = await page.eval(([p, s]) => window.interval(p, s), [period, SECONDS]);
     return { bare, interval };
   } finally {
-    await browser.close();
+    await page.close();
   }
 }
 
@@ -99,6 +97,7 @@ async function main() {
   const site = path.resolve(siteArg >= 0 ? process.argv[siteArg + 1] : 'build-web');
   const program = await h.serve(site);
   const floors = await h.serve(path.resolve(__dirname));
+  const engine = await chromium.launch();
   const lines = [];
   const out = (line) => { console.log(line); lines.push(line); };
   try {
@@ -122,8 +121,8 @@ async function main() {
     const shingo = [];
     const arcs = [];
     for (let i = 0; i < RUNS; ++i) {
-      shingo.push(await firstFrame(program.url));
-      arcs.push(await firstFrame(floors.url));
+      shingo.push(await firstFrame(engine, program.url));
+      arcs.push(await firstFrame(engine, floors.url));
     }
     const [s, a] = [median(shingo), median(arcs)];
     out('| page | first frame | ratio to the floor |');
@@ -136,13 +135,14 @@ async function main() {
     out('| period | shingo | floor: bare loop, same waiting | floor: setInterval | shingo / bare loop |');
     out('|---:|---:|---:|---:|---:|');
     for (const period of PERIODS) {
-      const rate = await programRate(program.url, period);
-      const floor = await floorRates(floors.url, period);
+      const rate = await programRate(engine, program.url, period);
+      const floor = await floorRates(engine, floors.url, period);
       out(`| ${period} ms | ${rate.toFixed(0)} | ${floor.bare.toFixed(0)} | ${floor.interval.toFixed(0)} | ${(rate / floor.bare).toFixed(2)} |`);
     }
     out('');
     out('Goal at 1 ms: 950 steps a second (95 % of 1000), or the bare loop\'s rate where the browser gives less.');
   } finally {
+    await engine.close();
     program.stop();
     floors.stop();
   }

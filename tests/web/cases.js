@@ -1,7 +1,12 @@
 'use strict';
 // The browser cases: the desktop suite's behaviour where it applies to a
 // page, and what only a page has (device scale, the DOM mirror, the end of
-// the program). Tables instead of near-copies.
+// the program). Tables instead of near-copies. Every case runs in every
+// engine through the driver's page (drivers/page.js) unless it says, in
+// `notIn`, why it cannot mean anything in an engine; `known` names the
+// engines where it is known to fail today and why (reported, never hidden:
+// a known failure that passes fails the run, so the mark comes off).
+// `page` holds the page's options: viewport width and height, ratio, touch.
 
 const assert = require('node:assert/strict');
 const h = require('./harness');
@@ -46,22 +51,29 @@ const SCROLL_KEYS = [
 // Every road out of the program, each from a fresh page.
 const CLOSINGS = {
   '閉じる(C) clicked': async (page) => h.clickButton(page, '閉じる(C)'),
-  'Alt+C': async (page) => page.keyboard.press('Alt+KeyC'),
-  'C': async (page) => page.keyboard.press('KeyC'),
+  'Alt+C': async (page) => page.press('Alt+KeyC'),
+  'C': async (page) => page.press('KeyC'),
   'Tab to 閉じる(C) and Space': async (page) => {
-    for (let i = 0; i < 4; ++i) await page.keyboard.press('Tab');
-    await page.keyboard.press('Space');
+    for (let i = 0; i < 4; ++i) await page.press('Tab');
+    await page.press('Space');
   },
   'while stepping at 1 ms': async (page) => {
     await toScrollBar(page);
-    await page.keyboard.press('Home');
+    await page.press('Home');
     await h.clickButton(page, '自動：開始');
-    await page.waitForTimeout(300);
+    await page.pause(300);
     await h.clickButton(page, '閉じる(C)');
   },
 };
 
 const ALLOWED_REQUESTS = ['', 'shingo.js', 'shingo.wasm', 'shingo-gothic.woff2'];
+
+// Known failures of today's page, each with its cause (the marks come off
+// with the fix; a marked case that passes fails the run).
+const FIREFOX_LAYOUT = 'the window is 750 x 270 CSS px in Firefox, not 692 x 249 (its font metrics give a text ' +
+  'height of 13 at 12 px), so every control is out of its place';
+const WEBKIT_SHIFT_TAB = 'WebKitGTK sends Shift+Tab with key "Unidentified" (code "Tab"), and the key mapping reads key only';
+const WEBKIT_NO_SHARED_MEMORY = 'WebKitGTK has no SharedArrayBuffer, so the timer worker falls back to the clamped setTimeout';
 
 async function lit(page) {
   const pixels = await h.litLamps(page);
@@ -72,17 +84,28 @@ async function lit(page) {
 }
 
 async function toScrollBar(page) {
-  for (let i = 0; i < 6; ++i) await page.keyboard.press('Tab');
+  for (let i = 0; i < 6; ++i) await page.press('Tab');
   await h.waitFor('the scroll bar to have the focus', async () => (await h.focusedName(page)) === 'scroll bar');
 }
 
 async function sliderValue(page) {
-  return Number(await page.locator('[role="slider"]').getAttribute('aria-valuenow'));
+  return Number(await page.eval(() => document.querySelector('[role="slider"]').getAttribute('aria-valuenow')));
+}
+
+async function readout(page) {
+  return page.eval(() => document.querySelector('#shingo [role="status"]').textContent);
+}
+
+// Reloads the page and waits for the program to have the focus again.
+async function reloadProgram(page) {
+  await page.reload();
+  await page.waitFor('the focus on 青', () => document.activeElement?.getAttribute('aria-label') === '青',
+    undefined, 20000);
 }
 
 // Records, in the page, when each lamp's description turns to 点灯.
 async function recordSteps(page) {
-  await page.evaluate(() => {
+  await page.eval(() => {
     window.shingoSteps = [];
     window.shingoReleases = [];
     document.addEventListener('mouseup', () => window.shingoReleases.push(performance.now()), true);
@@ -102,7 +125,7 @@ async function recordSteps(page) {
 // the lamp's fill (no blended edge anywhere), and that each CSS pixel is a
 // uniform block of scale x scale device pixels.
 async function assertLampsSharp(page, scale) {
-  const canvasSize = await page.evaluate(() => {
+  const canvasSize = await page.eval(() => {
     const c = document.querySelector('canvas.shingo-canvas');
     return [c.width, c.height, c.style.width, c.style.height];
   });
@@ -128,20 +151,29 @@ async function assertLampsSharp(page, scale) {
   }
 }
 
+// The URLs the page fetched, from its own resource timing.
+async function fetched(page) {
+  return page.eval(() => [location.href, ...performance.getEntriesByType('resource').map((e) => e.name)]);
+}
+
+async function text(page, selector) {
+  return page.eval((s) => document.querySelector(s)?.textContent ?? null, selector);
+}
+
 const all = [
   {
     name: 'first view: title, size, dark lamps, focus on 青, icon, nothing else fetched',
-    async run({ browser, url, log }) {
-      const page = await h.openProgram(browser, url, log);
+    async run({ page, url }) {
+      await h.openProgram(page, url);
       assert.equal(await page.title(), 'Form1');
-      assert.equal(await page.evaluate(() => crossOriginIsolated), true, 'the page is cross-origin isolated');
+      assert.equal(await page.eval(() => crossOriginIsolated), true, 'the page is cross-origin isolated');
       assert.equal(await lit(page), 'none');
       const corner = await h.grab(page, [2, 2, 1, 1]);
       assert.deepEqual(h.pixel(corner, 0, 0), h.FACE, 'the window is button face');
       assert.equal(await h.focusedName(page), '青', 'the program has the focus, on 青');
-      const icon = await page.evaluate(() => document.querySelector('link[rel="icon"]').href);
+      const icon = await page.eval(() => document.querySelector('link[rel="icon"]').href);
       assert.match(icon, /^data:image\/png;base64,/, 'the favicon is the program icon');
-      for (const request of log.requests) {
+      for (const request of await fetched(page)) {
         if (request.startsWith('data:') || request.startsWith('blob:')) continue;
         const file = new URL(request).pathname.slice(1);
         assert.ok(ALLOWED_REQUESTS.includes(file), 'fetched ' + request);
@@ -150,8 +182,9 @@ const all = [
   },
   {
     name: 'every button lights its lamp (mouse), 連続 steps blue, yellow, red',
-    async run({ browser, url, log }) {
-      const page = await h.openProgram(browser, url, log);
+    known: { firefox: FIREFOX_LAYOUT },
+    async run({ page, url }) {
+      await h.openProgram(page, url);
       const presses = [['青', 'blue'], ['黄', 'yellow'], ['赤', 'red'], ['リセット', 'none'], ['連続', 'blue'],
         ['連続', 'yellow'], ['連続', 'red'], ['連続', 'blue'], ['自動：終了', 'blue']];
       for (const [caption, expected] of presses) {
@@ -160,23 +193,23 @@ const all = [
       }
       // A press that leaves the button before the release does not click.
       const [x, y, w, hh] = h.BUTTONS['赤'];
-      const box = await page.locator('canvas.shingo-canvas').boundingBox();
-      await page.mouse.move(box.x + x + w / 2, box.y + y + hh / 2);
-      await page.mouse.down();
-      await page.mouse.move(box.x + x + w / 2, box.y + 240);
-      await page.mouse.up();
+      const [left, top] = await h.clientOrigin(page);
+      await page.mouseMove(left + x + w / 2, top + y + hh / 2);
+      await page.mouseDown();
+      await page.mouseMove(left + x + w / 2, top + 240);
+      await page.mouseUp();
       await h.settle(page);
       assert.equal(await lit(page), 'blue', 'a press dragged off 赤 and released does not click');
     },
   },
   {
     name: 'keys press the focused button (the desktop table)',
-    async run({ browser, url, log }) {
-      const page = await h.openProgram(browser, url, log);
+    known: { webkit: WEBKIT_SHIFT_TAB },
+    async run({ page, url }) {
+      await h.openProgram(page, url);
       for (const [keys, expected] of KEY_PRESSES) {
-        await page.reload();
-        await page.waitForFunction(() => document.activeElement?.getAttribute('aria-label') === '青');
-        for (const key of keys) await page.keyboard.press(key);
+        await reloadProgram(page);
+        for (const key of keys) await page.press(key);
         await h.settle(page);
         assert.equal(await lit(page), expected, keys.join(' '));
       }
@@ -184,13 +217,13 @@ const all = [
   },
   {
     name: 'the focus walks with Tab, Shift+Tab and arrows',
-    async run({ browser, url, log }) {
-      const page = await h.openProgram(browser, url, log);
+    known: { webkit: WEBKIT_SHIFT_TAB },
+    async run({ page, url }) {
+      await h.openProgram(page, url);
       for (const [walk, steps] of Object.entries(FOCUS_WALKS)) {
-        await page.reload();
-        await page.waitForFunction(() => document.activeElement?.getAttribute('aria-label') === '青');
+        await reloadProgram(page);
         for (const [index, [key, expected]] of steps.entries()) {
-          await page.keyboard.press(key);
+          await page.press(key);
           await h.waitFor(`${walk} #${index + 1}: focus on ${expected}`,
             async () => (await h.focusedName(page)) === expected);
         }
@@ -199,28 +232,27 @@ const all = [
   },
   {
     name: 'scroll bar keys move the position, the readout and the mirror',
-    async run({ browser, url, log }) {
-      const page = await h.openProgram(browser, url, log);
+    async run({ page, url }) {
+      await h.openProgram(page, url);
       await toScrollBar(page);
       for (const [key, position] of SCROLL_KEYS) {
-        await page.keyboard.press(key);
+        await page.press(key);
         await h.waitFor(`${key} to move to ${position}`, async () => (await sliderValue(page)) === position);
-        assert.equal(await page.locator('#shingo [role="status"]').textContent(), String(position),
-          'the readout after ' + key);
+        assert.equal(await readout(page), String(position), 'the readout after ' + key);
       }
     },
   },
   {
     name: 'stepping at 1000 ms: blue, yellow, red, a second apart, the first a second after 自動：開始',
-    async run({ browser, url, log }) {
-      const page = await h.openProgram(browser, url, log);
+    async run({ page, url }) {
+      await h.openProgram(page, url);
       await recordSteps(page);
       await h.clickButton(page, '自動：開始');
-      await page.waitForTimeout(3400);
+      await page.pause(3400);
       await h.clickButton(page, '自動：終了');
-      const steps = await page.evaluate(() => window.shingoSteps);
+      const steps = await page.eval(() => window.shingoSteps);
       // The click is the button's release.
-      const started = await page.evaluate(() => window.shingoReleases[0]);
+      const started = await page.eval(() => window.shingoReleases[0]);
       assert.deepEqual(steps.slice(0, 3).map((s) => s[0]), ['青', '黄', '赤'], JSON.stringify(steps));
       const first = steps[0][1] - started;
       assert.ok(first > 950 && first < 1150, `first step ${first.toFixed(0)} ms after the click: ${JSON.stringify(steps)} from ${started}`);
@@ -228,29 +260,30 @@ const all = [
         const gap = steps[i][1] - steps[i - 1][1];
         assert.ok(gap > 850 && gap < 1150, `step ${i + 1} came ${gap.toFixed(0)} ms after the one before`);
       }
-      assert.equal(await page.locator('#shingo [role="status"]').textContent(), '1000');
-      await page.waitForTimeout(1200);
-      assert.equal((await page.evaluate(() => window.shingoSteps)).length, steps.length, '自動：終了 stops it');
+      assert.equal(await readout(page), '1000');
+      await page.pause(1200);
+      assert.equal((await page.eval(() => window.shingoSteps)).length, steps.length, '自動：終了 stops it');
     },
   },
   {
     name: 'stepping at 1 ms: the steps delivered, counted in the page (at least 300 a second)',
-    async run({ browser, url, log }) {
-      const page = await h.openProgram(browser, url, log);
+    known: { webkit: WEBKIT_NO_SHARED_MEMORY },
+    async run({ page, url, say }) {
+      await h.openProgram(page, url);
       await toScrollBar(page);
-      await page.keyboard.press('Home');
+      await page.press('Home');
       await h.waitFor('position 1', async () => (await sliderValue(page)) === 1);
       await recordSteps(page);
       await h.clickButton(page, '自動：開始');
-      await page.waitForTimeout(500);
-      const count = () => page.evaluate(() => [window.shingoSteps.length, performance.now()]);
+      await page.pause(500);
+      const count = () => page.eval(() => [window.shingoSteps.length, performance.now()]);
       const [before, t0] = await count();
-      await page.waitForTimeout(2000);
+      await page.pause(2000);
       const [after, t1] = await count();
       const rate = (after - before) / ((t1 - t0) / 1000);
-      console.log(`     ${rate.toFixed(0)} steps/s at 1 ms`);
+      say(`${rate.toFixed(0)} steps/s at 1 ms`);
       assert.ok(rate >= 300, `${rate.toFixed(0)} steps a second`);
-      const names = (await page.evaluate(() => window.shingoSteps)).map((s) => s[0]);
+      const names = (await page.eval(() => window.shingoSteps)).map((s) => s[0]);
       for (let i = 1; i < names.length; ++i) {
         const next = { '青': '黄', '黄': '赤', '赤': '青' }[names[i - 1]];
         assert.equal(names[i], next, `step ${i + 1} follows the cycle`);
@@ -260,73 +293,94 @@ const all = [
   {
     name: 'error box: a refused timer shows a <dialog> titled shingo; OK closes it and the program goes on',
     needsHooks: true,
-    async run({ browser, url, log }) {
-      const page = await h.openProgram(browser, url, log);
+    known: { firefox: FIREFOX_LAYOUT },
+    async run({ page, url, say }) {
+      await h.openProgram(page, url);
       await h.clickButton(page, '自動：開始');
-      const dialog = page.locator('dialog.shingo-message[open]');
-      await dialog.waitFor();
-      assert.equal(await dialog.locator('h2').textContent(), 'shingo');
-      const text = await dialog.locator('p').textContent();
-      assert.ok(text.length > 0, 'the box says what went wrong');
-      assert.equal(await page.evaluate(() => document.activeElement.textContent), 'OK', 'OK has the focus');
+      await page.waitFor('the error box', () => document.querySelector('dialog.shingo-message[open]') !== null);
+      assert.equal(await text(page, 'dialog.shingo-message[open] h2'), 'shingo');
+      const message = await text(page, 'dialog.shingo-message[open] p');
+      assert.ok(message.length > 0, 'the box says what went wrong');
+      assert.equal(await page.eval(() => document.activeElement.textContent), 'OK', 'OK has the focus');
       // Input to the program waits behind the box.
       await h.clickButton(page, '赤');
       assert.equal(await lit(page), 'none', 'a click behind the box does nothing');
-      await page.keyboard.press('Enter');
-      await dialog.waitFor({ state: 'detached' });
+      await page.press('Enter');
+      await page.waitFor('the box to go', () => document.querySelector('dialog.shingo-message') === null);
       await h.clickButton(page, '青');
       await h.waitFor('blue after the box', async () => (await lit(page)) === 'blue');
-      console.log(`     the box said: ${text}`);
+      say(`the box said: ${message}`);
     },
   },
   {
     name: 'closing: every road out ends the program with status 0 and the page says so',
-    async run({ browser, url, log }) {
-      const page = await h.openProgram(browser, url, log);
+    async run({ page, url }) {
+      await h.openProgram(page, url);
       for (const [road, close] of Object.entries(CLOSINGS)) {
-        await page.reload();
-        await page.waitForFunction(() => document.activeElement?.getAttribute('aria-label') === '青');
+        await reloadProgram(page);
         await close(page);
-        await page.waitForFunction(() => document.documentElement.dataset.shingoExitStatus !== undefined);
-        assert.equal(await page.evaluate(() => document.documentElement.dataset.shingoExitStatus), '0', road);
-        assert.match(await page.locator('#shingo-notice').textContent(), /shingo has ended \(exit status 0\)/);
-        assert.equal(await page.locator('canvas').count(), 0, road + ': the window is gone');
+        await page.waitFor(road + ': the end', () => document.documentElement.dataset.shingoExitStatus !== undefined);
+        assert.equal(await page.eval(() => document.documentElement.dataset.shingoExitStatus), '0', road);
+        assert.match(await text(page, '#shingo-notice'), /shingo has ended \(exit status 0\)/);
+        assert.equal(await page.eval(() => document.querySelectorAll('canvas').length), 0, road + ': the window is gone');
       }
     },
   },
   ...[1, 2].map((scale) => ({
     name: `lamps are exact and sharp at device scale ${scale}`,
-    browserOptions: { deviceScaleFactor: scale },
-    async run({ browser, url, log }) {
-      const page = await h.openProgram(browser, url, log);
+    page: { ratio: scale },
+    known: { firefox: FIREFOX_LAYOUT },
+    async run({ page, url }) {
+      await h.openProgram(page, url);
       await assertLampsSharp(page, scale);
     },
   })),
   {
-    name: 'accessibility: ARIA snapshot, lamp descriptions, the slider value, a screen reader click',
-    async run({ browser, url, log }) {
-      const page = await h.openProgram(browser, url, log);
-      const snapshot = await page.locator('#shingo').ariaSnapshot();
-      console.log(snapshot.split('\n').map((line) => '     ' + line).join('\n'));
+    name: 'accessibility: roles and names, lamp descriptions, the slider value, a screen reader click',
+    async run({ page, url }) {
+      await h.openProgram(page, url);
+      const nodes = await page.eval(() => Array.from(document.querySelectorAll('#shingo [role]'))
+        .map((e) => `${e.getAttribute('role')} ${e.getAttribute('aria-label') ?? ''}`.trim()));
+      for (const node of ['group Form1', 'img 青', 'img 黄', 'img 赤', 'button 青', 'button 閉じる(C)',
+        'slider ただ今の速さ(msec)', 'button 自動：終了'])
+        assert.ok(nodes.includes(node), `the mirror has ${node}: ${nodes.join(', ')}`);
+      const slider = () => page.eval(() => ['aria-valuemin', 'aria-valuemax', 'aria-valuenow']
+        .map((a) => document.querySelector('[role="slider"][aria-label="ただ今の速さ(msec)"]').getAttribute(a)));
+      assert.deepEqual(await slider(), ['1', '1000', '1000']);
+      const blueLamp = () => page.eval(() =>
+        document.querySelector('[role="img"][aria-label="青"]').getAttribute('aria-description'));
+      assert.equal(await blueLamp(), '消灯');
+      // A screen reader's click goes through the node's action.
+      const domClick = (name) => page.eval((n) => document.querySelector(`[role="button"][aria-label="${n}"]`)
+        .dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true })), name);
+      await domClick('赤');
+      await h.waitFor('red by the DOM click', async () => (await lit(page)) === 'red');
+      await domClick('青');
+      await h.waitFor('blue lamp described lit', async () => (await blueLamp()) === '点灯');
+      await toScrollBar(page);
+      await page.press('PageUp');
+      await h.waitFor('the slider at 900', async () => (await slider())[2] === '900');
+      assert.equal(await readout(page), '900');
+    },
+  },
+  {
+    name: 'accessibility: the ARIA snapshot of the window',
+    notIn: {
+      firefox: 'the ARIA snapshot is Playwright\'s, and Playwright cannot drive a stock Firefox',
+      webkit: 'the ARIA snapshot is Playwright\'s, and WebDriver has no such snapshot',
+    },
+    async run({ page, url, say }) {
+      await h.openProgram(page, url);
+      const snapshot = await page.ariaSnapshot('#shingo');
+      say(snapshot.split('\n').join('\n     '));
       for (const line of ['- group "Form1":', '- img "青"', '- img "黄"', '- img "赤"', '- button "青"',
         '- button "閉じる(C)"', '- slider "ただ今の速さ(msec)"', '- button "自動：終了"'])
         assert.ok(snapshot.includes(line), 'the snapshot has ' + line);
-      const slider = page.getByRole('slider', { name: 'ただ今の速さ(msec)' });
-      assert.deepEqual(await Promise.all(['aria-valuemin', 'aria-valuemax', 'aria-valuenow']
-        .map((a) => slider.getAttribute(a))), ['1', '1000', '1000']);
-      const blueLamp = page.getByRole('img', { name: '青' });
-      assert.equal(await blueLamp.getAttribute('aria-description'), '消灯');
-      // A screen reader's click goes through the node's action.
-      await page.getByRole('button', { name: '赤' }).dispatchEvent('click');
-      await h.waitFor('red by the DOM click', async () => (await lit(page)) === 'red');
-      await page.getByRole('button', { name: '青' }).dispatchEvent('click');
-      await h.waitFor('blue lamp described lit', async () => (await blueLamp.getAttribute('aria-description')) === '点灯');
       await toScrollBar(page);
-      await page.keyboard.press('PageUp');
-      await h.waitFor('the slider at 900', async () => (await slider.getAttribute('aria-valuenow')) === '900');
-      const after = await page.locator('#shingo').ariaSnapshot();
+      await page.press('PageUp');
+      await h.waitFor('the slider at 900', async () => (await sliderValue(page)) === 900);
+      const after = await page.ariaSnapshot('#shingo');
       assert.ok(after.includes('- status: "900"'), 'the readout is a status: ' + after);
-      assert.equal(await page.locator('#shingo [role="status"]').textContent(), '900');
     },
   },
 ];

@@ -1,21 +1,12 @@
 'use strict';
-// What every browser case shares: the page served by tools/web-serve.py,
-// Debian's chromium started headless by playwright-core with a fresh
-// profile, and the program's window read back from its canvas and from its
-// accessible mirror.
+// What every browser case shares, whatever the engine: the page served by
+// tools/web-serve.py, and the program's window read back from its canvas
+// and from its accessible mirror through the driver's page (drivers/).
 
 const { spawn } = require('node:child_process');
-const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
-const { chromium } = require('playwright-core');
 
 const REPO = path.resolve(__dirname, '..', '..');
-
-const CHROMIUM_FLAGS = [
-  '--headless', '--no-sandbox', '--disable-gpu', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync',
-];
 
 // The client area at 96 dpi, and where things are in it (client pixels).
 const CLIENT = { width: 692, height: 249 };
@@ -57,37 +48,11 @@ async function serve(directory) {
   return { url, stop: () => child.kill('SIGTERM') };
 }
 
-// A fresh browser with a profile of its own; `options` are playwright's
-// context options (deviceScaleFactor, viewport).
-async function openBrowser(options = {}) {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'shingo-chromium-'));
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    args: CHROMIUM_FLAGS,
-    viewport: { width: 900, height: 420 },
-    ...options,
-  });
-  return {
-    context,
-    async close() {
-      await context.close();
-      fs.rmSync(profile, { recursive: true, force: true });
-    },
-  };
-}
-
-// The program's page, loaded and showing its first complete frame; every
-// console message, page error and request is kept for the checks.
-async function openProgram(browser, url, log) {
-  const page = browser.context.pages()[0] || await browser.context.newPage();
-  page.on('console', (message) => log.console.push({ type: message.type(), text: message.text() }));
-  page.on('pageerror', (error) => log.console.push({ type: 'pageerror', text: String(error) }));
-  page.on('request', (request) => log.requests.push(request.url()));
-  page.on('requestfailed', (request) => log.failed.push(request.url()));
-  page.on('response', (response) => { if (response.status() >= 400) log.failed.push(response.url()); });
+// The program's page, loaded and showing its first complete frame.
+async function openProgram(page, url) {
   await page.goto(url);
-  await page.waitForFunction(() => document.querySelector('[role="button"][aria-label="青"]') !== null);
+  await page.waitFor('the program\'s window', () => document.querySelector('[role="button"][aria-label="青"]') !== null,
+    undefined, 20000);
   await settle(page);
   return page;
 }
@@ -95,7 +60,7 @@ async function openProgram(browser, url, log) {
 // Waits until the program has painted what it has to paint: two animation
 // frames with nothing new on the canvas.
 async function settle(page) {
-  await page.evaluate(() => new Promise((resolve) => {
+  await page.eval(() => new Promise((resolve) => {
     requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 30)));
   }));
 }
@@ -103,7 +68,7 @@ async function settle(page) {
 // The canvas's pixels of a client rectangle in device pixels, as
 // {width, height, scale, data (RGBA)}.
 async function grab(page, rect = [0, 0, CLIENT.width, CLIENT.height]) {
-  return page.evaluate(([x, y, w, h]) => {
+  return page.eval(([x, y, w, h]) => {
     const canvas = document.querySelector('canvas.shingo-canvas');
     const scale = canvas.width / parseFloat(canvas.style.width);
     // Copied to a canvas of the test's own that is made for reading back,
@@ -145,14 +110,22 @@ function same(a, b) {
 
 // The lamps as the mirror says: which have the description 点灯.
 async function litByMirror(page) {
-  return page.evaluate(() => Array.from(document.querySelectorAll('[role="img"]'))
+  return page.eval(() => Array.from(document.querySelectorAll('[role="img"]'))
     .filter((e) => e.getAttribute('aria-description') === '点灯')
     .map((e) => e.getAttribute('aria-label')));
 }
 
+// Where the program's client area starts in the viewport (CSS pixels).
+async function clientOrigin(page) {
+  return page.eval(() => {
+    const box = document.querySelector('canvas.shingo-canvas').getBoundingClientRect();
+    return [box.left, box.top];
+  });
+}
+
 async function clickClient(page, x, y) {
-  const box = await page.locator('canvas.shingo-canvas').boundingBox();
-  await page.mouse.click(box.x + x, box.y + y);
+  const [left, top] = await clientOrigin(page);
+  await page.click(left + x, top + y);
 }
 
 async function clickButton(page, caption) {
@@ -162,7 +135,7 @@ async function clickButton(page, caption) {
 
 // The accessible name of the element with the page's focus.
 async function focusedName(page) {
-  return page.evaluate(() => {
+  return page.eval(() => {
     const e = document.activeElement;
     if (!e) return null;
     if (e.getAttribute('role') === 'slider') return 'scroll bar';
@@ -170,6 +143,7 @@ async function focusedName(page) {
   });
 }
 
+// Polls `predicate` (on this side) until it holds.
 async function waitFor(what, predicate, timeoutMs = 3000) {
   const end = Date.now() + timeoutMs;
   for (;;) {
@@ -181,6 +155,6 @@ async function waitFor(what, predicate, timeoutMs = 3000) {
 }
 
 module.exports = {
-  REPO, CLIENT, LAMPS, BUTTONS, SCROLL_BAR, FACE, serve, openBrowser, openProgram, settle, grab, pixel,
-  litLamps, litByMirror, same, clickClient, clickButton, focusedName, waitFor,
+  REPO, CLIENT, LAMPS, BUTTONS, SCROLL_BAR, FACE, serve, openProgram, settle, grab, pixel,
+  litLamps, litByMirror, same, clientOrigin, clickClient, clickButton, focusedName, waitFor,
 };
