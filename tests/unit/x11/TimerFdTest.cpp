@@ -1,6 +1,7 @@
 // The X11 backend's timers in FLTK's loop, without a display: what a
 // stalled loop gets, what a tick may do to its own and other timers, and
-// what an exception from a tick does to the loop.
+// what an exception from a tick does to the loop, and what each timer
+// hands the kernel (its period and its first expiry).
 //
 // A stall is what these tests are about, so they pause the thread on
 // purpose; every expectation is a count of ticks, never a time.
@@ -13,6 +14,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <string>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -169,6 +175,84 @@ TEST_F(X11Timers, NoDescriptorLeftMeansNoTimerUntilOneIsFree) {
     timer.reset();
     for (int fd : fillers) ::close(fd);
     EXPECT_EQ(loop->liveTimers, 0u);
+}
+
+// What the timer hands the kernel, read back from the descriptor's entry
+// in /proc/self/fdinfo: the period, the time left to the first expiry and
+// the expirations so far.
+struct Armed {
+    std::int64_t periodNs = -1;
+    std::int64_t firstDueInNs = -1;
+    std::int64_t expirations = -1;
+};
+
+std::set<int> openTimerDescriptors() {
+    std::set<int> fds;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const auto target = std::filesystem::read_symlink(entry.path(), error);
+        if (!error && target.string() == "anon_inode:[timerfd]") fds.insert(std::atoi(entry.path().filename().c_str()));
+    }
+    return fds;
+}
+
+Armed readArmed(int fd) {
+    std::ifstream info("/proc/self/fdinfo/" + std::to_string(fd));
+    Armed armed;
+    std::string line;
+    while (std::getline(info, line)) {
+        long long sec = 0;
+        long long nsec = 0;
+        long long ticks = 0;
+        if (std::sscanf(line.c_str(), "it_value: (%lld, %lld)", &sec, &nsec) == 2) armed.firstDueInNs = sec * 1'000'000'000LL + nsec;
+        if (std::sscanf(line.c_str(), "it_interval: (%lld, %lld)", &sec, &nsec) == 2) armed.periodNs = sec * 1'000'000'000LL + nsec;
+        if (std::sscanf(line.c_str(), "ticks: %lld", &ticks) == 1) armed.expirations = ticks;
+    }
+    return armed;
+}
+
+// Starts a timer and reads what it armed.
+Armed armedFor(std::uint32_t intervalMs, const std::shared_ptr<LoopState>& loop, std::unique_ptr<TimerFd>& keep) {
+    const std::set<int> before = openTimerDescriptors();
+    keep = TimerFd::start(intervalMs, [] {}, loop);
+    if (!keep) return {};
+    for (int fd : openTimerDescriptors())
+        if (before.count(fd) == 0) return readArmed(fd);
+    return {};
+}
+
+class X11TimerPeriod : public X11Timers, public ::testing::WithParamInterface<std::uint32_t> {};
+
+TEST_P(X11TimerPeriod, IsTheIntervalAskedForWithNoFloor) {
+    const std::uint32_t ms = GetParam();
+    std::unique_ptr<TimerFd> timer;
+    const Armed armed = armedFor(ms, loop, timer);
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(armed.periodNs, static_cast<std::int64_t>(ms) * 1'000'000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Intervals, X11TimerPeriod, ::testing::Values(1u, 2u, 5u, 15u, 16u, 17u, 300u, 1000u, 60000u));
+
+TEST_F(X11Timers, AZeroIntervalIsOneMillisecondNotADisarmedTimer) {
+    std::unique_ptr<TimerFd> timer;
+    const Armed armed = armedFor(0, loop, timer);
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(armed.periodNs, 1'000'000);
+}
+
+TEST_F(X11Timers, TheFirstExpiryIsOnePeriodAfterStarting) {
+    // A long period, so that the time between arming and reading cannot
+    // matter: a first expiry one millisecond after arming would either be
+    // still due within a millisecond or have expired already.
+    for (std::uint32_t ms : {1000u, 60000u}) {
+        SCOPED_TRACE(ms);
+        std::unique_ptr<TimerFd> timer;
+        const Armed armed = armedFor(ms, loop, timer);
+        ASSERT_NE(timer, nullptr);
+        EXPECT_EQ(armed.expirations, 0) << "the timer expired before one period";
+        EXPECT_GT(armed.firstDueInNs, static_cast<std::int64_t>(ms) * 1'000'000 / 2);
+        EXPECT_LE(armed.firstDueInNs, static_cast<std::int64_t>(ms) * 1'000'000);
+    }
 }
 
 }  // namespace
