@@ -204,6 +204,7 @@ web-serve: web
 
 # The browser suite: Debian's chromium, headless, driven by playwright-core.
 test-web: web web-test-build
+	node tests/web/timer_worker.js classlib/backends/web/js/runtime.js
 	timeout --kill-after=30 900 node tests/web/run.js --site $(WEB_SITE) --hooks-site $(WEB_TEST_TREE)/site
 
 # What a screen reader adds to a key press: Orca running and not, beside a

@@ -2,8 +2,9 @@
 
 #include <emscripten.h>
 
-#include <algorithm>
 #include <utility>
+
+#include "classlib/backends/web/TimerPeriod.h"
 
 EM_JS(int, shingo_web_start_timer, (void* loop, std::uint32_t id, std::uint32_t period), {
     return Module.shingoRuntime.startTimer(loop, id, period) ? 1 : 0;
@@ -33,7 +34,7 @@ private:
 std::unique_ptr<platform::SystemTimer> startWebTimer(WebLoop& loop, std::uint32_t intervalMs,
                                                      std::function<void()> tick) {
     const std::uint32_t id = loop.addTimer(std::move(tick));
-    if (shingo_web_start_timer(&loop, id, std::max<std::uint32_t>(intervalMs, 1)) == 0) {
+    if (shingo_web_start_timer(&loop, id, WorkerPeriod(intervalMs)) == 0) {
         loop.removeTimer(id);
         return nullptr;
     }
