@@ -1,39 +1,31 @@
 """The keyboard: focus order, keys that click buttons, keys that do nothing."""
 
-from harness import CONTROL, TAB_ORDER, DesktopCase, wait_for
+import json
+import os
+
+from harness import CONTROL, DesktopCase, wait_for
+
+# The keyboard order, written once for every suite (tests/shared).
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shared", "focus_walk.json"),
+          encoding="utf-8") as table_file:
+    TABLE = json.load(table_file)
+
+# What this suite calls each control (harness.CONTROL) and each key.
+NAME = {"BtnBlue": "青", "BtnYellow": "黄", "BtnRed": "赤", "BtnReset": "リセット", "BitBtn1": "閉じる",
+        "BtnContinue": "連続", "ScrollBar1": "scroll bar", "BtnStart": "自動：開始", "BtnStop": "自動：終了"}
+KEY = {"Tab": "Tab", "Shift+Tab": "S-Tab", "Left": "Left", "Right": "Right", "Up": "Up", "Down": "Down",
+       "Space": "space", "Enter": "Return"}
 
 # Keys typed right after start (focus on 青) and the lamp lit afterwards.
 # Space and Enter click the focused button; Tab, Shift+Tab and the arrow
 # keys move the focus, wrapping at both ends of the nine controls.
-KEY_PRESSES = [
-    (["Return"], "blue"),
-    (["space"], "blue"),
-    (["Tab", "space"], "yellow"),
-    (["Tab", "Tab", "Return"], "red"),
-    (["Tab"] * 9 + ["Return"], "blue"),
-    (["S-Tab"] * 7 + ["space"], "red"),
-    (["S-Tab"] * 9 + ["space"], "blue"),
-    (["Tab"] * 11 + ["space"], "red"),
-    (["Right", "space"], "yellow"),
-    (["Down", "Down", "Return"], "red"),
-    (["Right", "Left", "space"], "blue"),
-    (["Tab", "Up", "space"], "blue"),
-    (["Left", "Right", "Return"], "blue"),
-    (["Return", "Tab", "Tab", "Tab", "space"], "none"),
-    (["Return", "Right", "Down", "Right", "Return"], "none"),
-]
+KEY_PRESSES = [([KEY[k] for k in keys], lamp) for keys, lamp in TABLE["keyPresses"]]
 
 # Focus walks from 青, key by key, with the control that has the focus after
 # each key.
-FOCUS_WALKS = {
-    "Tab": [("Tab", name) for name in TAB_ORDER[1:] + TAB_ORDER[:1]],
-    "Shift+Tab": [("S-Tab", name) for name in reversed(TAB_ORDER)],
-    "arrows": [("Right", "黄"), ("Down", "赤"), ("Down", "リセット"), ("Right", "閉じる"),
-               ("Right", "連続"), ("Left", "閉じる"), ("Up", "リセット"), ("Right", "閉じる"),
-               ("Right", "連続"), ("Down", "scroll bar"), ("Tab", "自動：開始"),
-               ("Right", "自動：終了"), ("Down", "青"), ("Up", "自動：終了"), ("Left", "自動：開始"),
-               ("Up", "scroll bar")],
-}
+FOCUS_WALKS = {walk: [(KEY[key], NAME[control]) for key, control in steps]
+               for walk, steps in TABLE["walks"].items()}
+FIRST_FOCUS = NAME[TABLE["tabOrder"][0]]
 
 
 def changed_controls(app, before, timeout=1.5):
@@ -67,7 +59,7 @@ class Keyboard(DesktopCase):
             with self.subTest(walk=walk):
                 app = self.launch()
                 before = app.grab()
-                focus = TAB_ORDER[0]
+                focus = FIRST_FOCUS
                 for number, (key, expected) in enumerate(steps, 1):
                     app.keys(key)
                     changed, before = changed_controls(app, before)

@@ -5,48 +5,65 @@
 #include <string>
 #include <vector>
 
+#include "FocusWalk.h"
 #include "SignalFixture.h"
 
 namespace shingo::test {
 namespace {
 
-const std::vector<std::string> kTabOrder{"BtnBlue", "BtnYellow", "BtnRed",   "BtnReset", "BitBtn1",
-                                         "BtnContinue", "ScrollBar1", "BtnStart", "BtnStop"};
+using focuswalk::kTabOrder;
 
 std::string focusName(const TForm1& form) {
     return form.ActiveControl() == nullptr ? "" : form.ActiveControl()->Name();
 }
 
-TEST_F(SignalWindow, TabWalksForwardThroughTheNineControlsAndWraps) {
-    for (std::size_t i = 1; i <= kTabOrder.size(); ++i) {
+// Letters and digits of a table's name, for a test's name.
+std::string testName(const std::string& text) {
+    std::string name;
+    for (char c : text)
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) name += c;
+    return name;
+}
+
+// The keyboard order table that the desktop and browser suites read too.
+class FocusWalk : public SignalWindow, public ::testing::WithParamInterface<focuswalk::Walk> {};
+
+TEST_P(FocusWalk, EachKeyMovesTheFocusWhereTheTableSays) {
+    ASSERT_EQ(focusName(*form), kTabOrder.front());
+    int number = 0;
+    for (const focuswalk::Step& step : GetParam().steps) {
+        backend.press(step.stroke.key, step.stroke.modifiers);
+        EXPECT_EQ(focusName(*form), step.control) << "after key #" << ++number;
+    }
+    EXPECT_EQ(lamps(), kAllDark) << "moving the focus clicked something";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FocusWalk, ::testing::ValuesIn(focuswalk::kWalks),
+                         [](const auto& param) { return testName(param.param.name); });
+
+class KeyPress : public SignalWindow, public ::testing::WithParamInterface<focuswalk::Press> {};
+
+TEST_P(KeyPress, LightsWhatTheTableSays) {
+    for (const focuswalk::Stroke& stroke : GetParam().keys) backend.press(stroke.key, stroke.modifiers);
+    const std::string& lamp = GetParam().lamp;
+    const Lamps expected = lamp == "blue" ? kBlueLit : lamp == "yellow" ? kYellowLit : lamp == "red" ? kRedLit : kAllDark;
+    EXPECT_EQ(lamps(), expected) << lamp;
+    EXPECT_FALSE(app.Terminated());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KeyPress, ::testing::ValuesIn(focuswalk::kKeyPresses));
+
+TEST_F(SignalWindow, TheTabOrderHasEveryFocusableControlOnce) {
+    // Tab from each control goes to the next in the table, wrapping.
+    for (std::size_t i = 0; i < kTabOrder.size(); ++i) {
+        ASSERT_EQ(focusName(*form), kTabOrder[i]);
         backend.press(Key::Tab);
-        EXPECT_EQ(focusName(*form), kTabOrder[i % kTabOrder.size()]);
     }
+    EXPECT_EQ(focusName(*form), kTabOrder.front());
 }
 
-TEST_F(SignalWindow, ShiftTabWalksBackwardAndWraps) {
-    const Modifiers shift{.shift = true};
-    backend.press(Key::Tab, shift);
-    EXPECT_EQ(focusName(*form), "BtnStop");
-    for (std::size_t i = kTabOrder.size() - 1; i-- > 0;) {
-        backend.press(Key::Tab, shift);
-        EXPECT_EQ(focusName(*form), kTabOrder[i]);
-    }
-}
-
-TEST_F(SignalWindow, ArrowKeysMoveTheFocusAmongButtons) {
-    struct Step {
-        Key key;
-        const char* expected;
-    };
-    const std::vector<Step> steps{{Key::Left, "BtnStop"},  {Key::Right, "BtnBlue"}, {Key::Down, "BtnYellow"},
-                                  {Key::Up, "BtnBlue"},    {Key::Up, "BtnStop"},    {Key::Up, "BtnStart"},
-                                  {Key::Up, "ScrollBar1"}};
-    for (const Step& s : steps) {
-        backend.press(s.key);
-        EXPECT_EQ(focusName(*form), s.expected);
-    }
-    // On the scroll bar the arrows act on the bar and keep the focus there.
+TEST_F(SignalWindow, ArrowKeysOnTheScrollBarActOnTheBarAndKeepTheFocus) {
+    form->ScrollBar1->SetFocus();
     backend.press(Key::Up);
     EXPECT_EQ(focusName(*form), "ScrollBar1");
     EXPECT_EQ(form->ScrollBar1->Position(), 999);

@@ -11,35 +11,24 @@
 const assert = require('node:assert/strict');
 const h = require('./harness');
 
-const TAB_ORDER = ['青', '黄', '赤', 'リセット', '閉じる(C)', '連続', 'scroll bar', '自動：開始', '自動：終了'];
+// The keyboard order, written once for every suite (tests/shared), with
+// what the page calls each control and how Playwright names each key.
+const TABLE = require('../shared/focus_walk.json');
+const NAME = {
+  BtnBlue: '青', BtnYellow: '黄', BtnRed: '赤', BtnReset: 'リセット', BitBtn1: '閉じる(C)', BtnContinue: '連続',
+  ScrollBar1: 'scroll bar', BtnStart: '自動：開始', BtnStop: '自動：終了',
+};
+const KEY = {
+  'Tab': 'Tab', 'Shift+Tab': 'Shift+Tab', 'Left': 'ArrowLeft', 'Right': 'ArrowRight', 'Up': 'ArrowUp',
+  'Down': 'ArrowDown', 'Space': 'Space', 'Enter': 'Enter',
+};
 
 // Keys from the first view, and the lamp lit afterwards (as on the desktop).
-const KEY_PRESSES = [
-  [['Enter'], 'blue'],
-  [['Space'], 'blue'],
-  [['Tab', 'Space'], 'yellow'],
-  [['Tab', 'Tab', 'Enter'], 'red'],
-  [[...Array(9).fill('Tab'), 'Enter'], 'blue'],
-  [[...Array(7).fill('Shift+Tab'), 'Space'], 'red'],
-  [[...Array(9).fill('Shift+Tab'), 'Space'], 'blue'],
-  [[...Array(11).fill('Tab'), 'Space'], 'red'],
-  [['ArrowRight', 'Space'], 'yellow'],
-  [['ArrowDown', 'ArrowDown', 'Enter'], 'red'],
-  [['ArrowRight', 'ArrowLeft', 'Space'], 'blue'],
-  [['Tab', 'ArrowUp', 'Space'], 'blue'],
-  [['Enter', 'Tab', 'Tab', 'Tab', 'Space'], 'none'],
-  [['Enter', 'ArrowRight', 'ArrowDown', 'ArrowRight', 'Enter'], 'none'],
-];
+const KEY_PRESSES = TABLE.keyPresses.map(([keys, lamp]) => [keys.map((k) => KEY[k]), lamp]);
 
 // Focus walks from 青, with the control that has the focus after each key.
-const FOCUS_WALKS = {
-  'Tab': [...TAB_ORDER.slice(1), TAB_ORDER[0]].map((name) => ['Tab', name]),
-  'Shift+Tab': [...TAB_ORDER].reverse().map((name) => ['Shift+Tab', name]),
-  'arrows': [['ArrowRight', '黄'], ['ArrowDown', '赤'], ['ArrowDown', 'リセット'], ['ArrowRight', '閉じる(C)'],
-    ['ArrowRight', '連続'], ['ArrowLeft', '閉じる(C)'], ['ArrowUp', 'リセット'], ['ArrowRight', '閉じる(C)'],
-    ['ArrowRight', '連続'], ['ArrowDown', 'scroll bar'], ['Tab', '自動：開始'], ['ArrowRight', '自動：終了'],
-    ['ArrowDown', '青'], ['ArrowUp', '自動：終了'], ['ArrowLeft', '自動：開始'], ['ArrowUp', 'scroll bar']],
-};
+const FOCUS_WALKS = Object.fromEntries(Object.entries(TABLE.walks).map(
+  ([walk, steps]) => [walk, steps.map(([key, control]) => [KEY[key], NAME[control]])]));
 
 // Keys on the scroll bar (reached with six Tabs; its position starts at
 // 1000) and the position after each.

@@ -37,6 +37,15 @@ bool timersRefusedForTests() {
 
 }  // namespace
 
+WaitableTimerSchedule ScheduleFor(std::uint32_t intervalMs) {
+    // Due one interval from now (negative: relative, in 100 ns units), then
+    // every interval. The system schedules each expiration from the one
+    // before, so the period does not drift however late a tick is handled.
+    // A zero period would make the timer fire once only.
+    const std::uint32_t ms = std::clamp<std::uint32_t>(intervalMs, 1, 0x7FFFFFFF);
+    return {-static_cast<LONGLONG>(ms) * 10'000, static_cast<LONG>(ms)};
+}
+
 std::unique_ptr<WaitableTimer> WaitableTimer::start(TimerHub& hub, std::uint32_t intervalMs,
                                                     std::function<void()> tick) {
 #ifdef SHINGO_TEST_HOOKS
@@ -50,14 +59,13 @@ std::unique_ptr<WaitableTimer> WaitableTimer::start(TimerHub& hub, std::uint32_t
         raisedClock = timeBeginPeriod(1) == TIMERR_NOERROR;
     }
     std::unique_ptr<WaitableTimer> result(new WaitableTimer(hub, timer, raisedClock));
-    // Due one interval from now (negative: relative, in 100 ns units), then
-    // every interval. The system schedules each expiration from the one
-    // before, so the period does not drift however late a tick is handled.
-    const std::uint32_t ms = std::clamp<std::uint32_t>(intervalMs, 1, 0x7FFFFFFF);
+    const WaitableTimerSchedule schedule = ScheduleFor(intervalMs);
     LARGE_INTEGER due{};
-    due.QuadPart = -static_cast<LONGLONG>(ms) * 10'000;
-    const auto firstDue = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    if (!SetWaitableTimer(timer, &due, static_cast<LONG>(ms), nullptr, nullptr, FALSE)) return nullptr;
+    due.QuadPart = schedule.firstDue;
+    const auto firstDue = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::nanoseconds(-schedule.firstDue * 100));
+    if (!SetWaitableTimer(timer, &due, schedule.periodMs, nullptr, nullptr, FALSE)) return nullptr;
     const std::shared_ptr<TimerHub::Channel> channel = hub.add(std::move(tick), timer, firstDue);
     if (!channel) return nullptr;  // the destructor releases the timer
     result->id_ = channel->id;

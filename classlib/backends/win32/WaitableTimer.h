@@ -22,6 +22,15 @@
 
 namespace classlib::win32 {
 
+// What a timer of `intervalMs` asks the system for: its first expiry, in
+// SetWaitableTimer's terms (100 ns units, negative: that long from now),
+// and its period in milliseconds.
+struct WaitableTimerSchedule {
+    LONGLONG firstDue = 0;
+    LONG periodMs = 0;
+};
+[[nodiscard]] WaitableTimerSchedule ScheduleFor(std::uint32_t intervalMs);
+
 class WaitableTimer final : public platform::SystemTimer {
 public:
     // Null when the system refuses a timer, or the hub takes no more. The

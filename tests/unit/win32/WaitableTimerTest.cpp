@@ -12,6 +12,7 @@
 
 #include <tlhelp32.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -198,5 +199,31 @@ TEST_F(Timer, AFirstTickDueSoonRunsBeforeThePaint) {
     EXPECT_EQ(fast, 1) << "a timer that had ticked was waited for again";
     EXPECT_EQ(slow, 0);
 }
+
+// What each timer asks the system for: the period it was given, with no
+// floor (the message timer's 10 ms and the system clock's 15.6 ms are what
+// this timer is there to avoid), and a first expiry one period from now.
+struct Asked {
+    std::uint32_t intervalMs;
+    LONG periodMs;
+    LONGLONG firstDue;  // 100 ns units, negative: relative to now
+};
+
+class Schedule : public ::testing::TestWithParam<Asked> {};
+
+TEST_P(Schedule, IsThePeriodAskedForAndTheFirstExpiryOnePeriodAway) {
+    const auto schedule = classlib::win32::ScheduleFor(GetParam().intervalMs);
+    EXPECT_EQ(schedule.periodMs, GetParam().periodMs);
+    EXPECT_EQ(schedule.firstDue, GetParam().firstDue);
+}
+
+INSTANTIATE_TEST_SUITE_P(Intervals, Schedule,
+                         ::testing::Values(Asked{1, 1, -10'000}, Asked{2, 2, -20'000}, Asked{5, 5, -50'000},
+                                           Asked{15, 15, -150'000}, Asked{16, 16, -160'000},
+                                           Asked{300, 300, -3'000'000}, Asked{1000, 1000, -10'000'000},
+                                           // A zero period would fire once and stop.
+                                           Asked{0, 1, -10'000},
+                                           // SetWaitableTimer's period is a LONG.
+                                           Asked{0xFFFFFFFFu, 0x7FFFFFFF, -0x7FFFFFFFLL * 10'000}));
 
 }  // namespace
