@@ -14,6 +14,8 @@ Sections:
   drivers    the platform: the X11 program here, the Windows program under
              Wine in tests/windows/windesk.py; `only` marks a test as one
              platform's
+  window manager  a check before each case that the window manager still
+             manages windows, and a new one when it does not
   DesktopCase  the unittest base class with launch and artifact helpers
 """
 
@@ -26,7 +28,9 @@ import time
 import unittest
 import zlib
 
-from Xlib import X, XK, Xatom
+import sys
+
+from Xlib import X, XK, Xatom, Xutil
 from Xlib import display as xdisplay
 from Xlib import error as xerror
 from Xlib.ext import xtest
@@ -932,6 +936,92 @@ def platforms_of(test):
     return getattr(method, "platforms", None) or getattr(type(test), "platforms", PLATFORMS)
 
 
+# ---------------------------------------------------------------- window manager
+#
+# A window manager can stop managing windows and stay running: openbox was
+# once seen listing each new window in _NET_CLIENT_LIST but never mapping
+# it, after which every later case failed at its first window. So before
+# each case a small probe window is mapped; if the window manager does not
+# frame and map it in time, the run says so and gets a new window manager,
+# and the case starts on a desktop that works.
+
+# How long the window manager may take to map the probe: a bound for a
+# loaded machine (it takes milliseconds), never a measure of speed.
+WM_PROBE_TIMEOUT = 10.0
+PROBE_TITLE = "shingo tests: window manager probe"
+
+_desktop = None
+# What the check said, newest last: the run's output has it too.
+wm_notes = []
+
+
+def use_desktop(desktop):
+    """The private desktop (private_desktop.PrivateDesktop) the suite runs
+    on, whose window manager the check may restart."""
+    global _desktop
+    _desktop = desktop
+
+
+def note(text):
+    wm_notes.append(text)
+    print("window manager: " + text, file=sys.stdout, flush=True)
+
+
+def window_manager_fault(x, timeout=WM_PROBE_TIMEOUT):
+    """None if the window manager frames and maps a new window within
+    `timeout` seconds; else what it did with it instead. The probe asks
+    for no focus (no input, a user time of 0), so that it moves nothing
+    the case may look at, and is gone again before the case starts."""
+    probe = x.root.create_window(0, 0, 32, 32, 0, x.screen.root_depth, X.InputOutput,
+                                 X.CopyFromParent, background_pixel=x.screen.white_pixel)
+    try:
+        probe.set_wm_name(PROBE_TITLE)
+        probe.set_wm_hints(flags=Xutil.InputHint, input=0)
+        probe.change_property(x.atom("_NET_WM_USER_TIME"), Xatom.CARDINAL, 32, [0])
+        probe.map()
+        x.display.sync()
+
+        def managed():
+            return x.viewable(probe) and x.frame_of(probe).id != probe.id
+        if wait_for(managed, timeout):
+            return None
+        listed = probe.id in [w.id for w in x.client_list()]
+        return ("a new window was %s within %.0f s"
+                % ("listed in _NET_CLIENT_LIST but never framed and mapped" if listed
+                   else "neither listed, framed nor mapped",
+                   timeout))
+    finally:
+        probe.destroy()
+        x.display.sync()
+
+
+def ensure_window_manager(x):
+    """Makes sure the window manager manages windows; replaces it if not.
+    Raises AssertionError when even a new one does not."""
+    wm = getattr(_desktop, "window_manager", None)
+    if wm is None:
+        return
+    fault = window_manager_fault(x)
+    if fault is None:
+        return
+    old, status = wm.pid, wm.proc.poll()
+    tail = wm.log_tail()
+    wm.restart()
+    note("openbox (pid %d, %s) no longer manages windows: %s; started a new one (pid %d)%s"
+         % (old, "still running" if status is None else "ended with status %s" % status,
+            fault, wm.pid, "; the old one's last words:\n" + tail if tail else ""))
+    # A window mapped while the new one is still starting can slip past
+    # it, so a fresh probe is tried until one is managed.
+    deadline = time.monotonic() + WM_PROBE_TIMEOUT
+    while True:
+        fault = window_manager_fault(x, timeout=1.0)
+        if fault is None:
+            return
+        if time.monotonic() >= deadline:
+            raise AssertionError("the new openbox (pid %d) does not manage windows either: %s"
+                                 % (wm.pid, fault))
+
+
 class DesktopCase(unittest.TestCase):
     """Base class: launches the program and leaves nothing running."""
 
@@ -939,6 +1029,7 @@ class DesktopCase(unittest.TestCase):
 
     def setUp(self):
         self.x = session()
+        ensure_window_manager(self.x)
         self.apps = []
         self.driver = driver()
         # The font height the layout is scaled for: 12 on X11, what GDI

@@ -160,6 +160,40 @@ class WindowManager:
         finally:
             d.close()
 
+    @property
+    def pid(self):
+        return self.proc.pid if self.proc is not None else None
+
+    def log_tail(self, lines=20):
+        """The last lines openbox wrote, for a message about it."""
+        try:
+            with open(self.log, errors="replace") as log:
+                return "".join(log.readlines()[-lines:]).strip()
+        except OSError:
+            return ""
+
+    def restart(self):
+        """Ends this openbox at once, even a stopped or wedged one (SIGKILL
+        needs no answer from it), and starts a new one on the same display.
+        The server hands the windows the old one framed back to the root,
+        and the new one manages them afresh."""
+        if self.proc is not None and self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        old = self.log
+        if os.path.exists(old):
+            os.replace(old, old + ".%d" % self.proc.pid)
+        # The dead one's mark on the root window stays; without it gone,
+        # the new one would seem ready before it had started.
+        from Xlib import display as xdisplay
+        d = xdisplay.Display(self.display)
+        try:
+            d.screen().root.delete_property(d.intern_atom("_NET_SUPPORTING_WM_CHECK"))
+            d.sync()
+        finally:
+            d.close()
+        return self.start()
+
     def close(self):
         _stop(self.proc)
 

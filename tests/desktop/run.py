@@ -87,6 +87,8 @@ def main(argv):
     except Exception as error:  # the Wine prefix's own errors
         desktop.close()
         return setup_failed("%s: %s" % (type(error).__name__, error))
+    import harness
+    harness.use_desktop(desktop)
     try:
         if windows:
             sys.path.insert(0, WINDOWS_TESTS)
