@@ -50,17 +50,32 @@ lock_holders() {
   done </proc/locks | sort -u
 }
 
-# Waits until no lock of ours is held; 1 once the time is up.
+# The first of our locks that is held, as "FILE is held by process PID
+# (COMMAND)"; nothing if none is.
+busy_lock() {
+  local file holders
+  for file in "${locks[@]}"; do
+    holders=$(lock_holders "$file" | paste -sd, -)
+    if [ -n "$holders" ]; then
+      echo "$file is held by process ${holders//,/, }"
+      return
+    fi
+  done
+}
+
+# Waits until no lock of ours is held; 1 once the time is up. The kernel
+# writes /proc/locks a page at a time, and a line can slip between two
+# pages while other locks come and go (a busy machine takes and drops
+# thousands), so the locks count as free only when three looks in a row
+# find none of them held.
 wait_for_locks() {
-  local said="" file holders
+  local said="" busy look
   while :; do
-    local busy=""
-    for file in "${locks[@]}"; do
-      holders=$(lock_holders "$file" | paste -sd, -)
-      if [ -n "$holders" ]; then
-        busy="$file is held by process ${holders//,/, }"
-        break
-      fi
+    busy=$(busy_lock)
+    for look in 2 3; do
+      [ -n "$busy" ] && break
+      sleep 0.1
+      busy=$(busy_lock)
     done
     [ -z "$busy" ] && return 0
     if [ "$SECONDS" -ge "$deadline" ]; then
