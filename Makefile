@@ -1,7 +1,7 @@
 # shingo: thin wrapper around CMake.
-#   make run    install what is missing, build, start the program
+#   make run    install what building and running need, build, start the program
 #   make test   install what is missing, build, run every test
-#   make build  build build/shingo
+#   make build  build build/shingo, the unit tests and the benchmarks
 #   make bench  optimised build and benchmarks
 #   make test-windows  the Windows build's tests under Wine (part of make test)
 #   make deb    the Debian package, build-deb/shingo_<version>_<arch>.deb
@@ -25,21 +25,36 @@ WINE_PREFIX_RUN = /usr/bin/python3 tests/windows/wineprefix.py
         bench-windows bench-screenreader test-windows-pe test-windows-desktop screenshot-windows \
         web-deps web web-test-build web-serve test-web screenshot-web bench-web
 
-deps:
-	@tools/install-deps.sh
+# Each target installs the Debian packages it needs and no others
+# (tools/install-deps.sh names the groups): `make run` on a fresh machine
+# gets the compiler, CMake, the program's libraries and its font, and
+# nothing that only a test needs.
+INSTALL = @tools/install-deps.sh
 
-# The benchmarks and their floors are built too (never run), so that a
-# change which breaks one fails here rather than in the next `make bench`.
-build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHINGO_BENCH=ON
+deps:
+	$(INSTALL) run
+
+# The unit tests and the benchmarks with their floors are built too (the
+# benchmarks never run), so that a change which breaks one fails here
+# rather than in the next `make test` or `make bench`.
+build:
+	$(INSTALL) build
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DSHINGO_BENCH=ON
 	cmake --build $(BUILD) -j$(JOBS)
 
-run: build
+# The program alone: a tree that `make build` configured is built as it
+# is; a new one gets neither the tests nor the benchmarks, nor what they
+# would need installed.
+run: deps
+	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DBUILD_TESTING=OFF -DSHINGO_BENCH=OFF
+	cmake --build $(BUILD) -j$(JOBS)
 	./$(BUILD)/shingo
 
 test: build test-unit test-asan test-desktop test-screenreader test-windows test-package test-windows-installer test-web
 
 test-unit: build
+	$(INSTALL) unit
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
 # AddressSanitizer and UndefinedBehaviorSanitizer over the X11 build: every
@@ -50,7 +65,8 @@ test-unit: build
 # sanitizers too. Any report from any run of the program fails the step
 # (tests/sanitizers/desktop.sh; the libraries' exit-time leaks and why
 # they are not ours: tests/sanitizers/lsan.supp).
-test-asan: deps
+test-asan:
+	$(INSTALL) build unit desktop
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSHINGO_SANITIZE=ON -DSHINGO_X11=ON
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	cd $(ASAN_BUILD) && UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j$(JOBS)
@@ -61,11 +77,13 @@ test-asan: deps
 # would. The same cases run against the Windows program under Wine
 # (test-windows-desktop); a skipped test fails the run.
 test-desktop: build
+	$(INSTALL) desktop
 	tests/desktop/run.sh $(BUILD)/shingo
 
 # Debian's Orca reading the program (and a GTK 3 reference window) on a
 # private X server and session bus; what it says is compared with a table.
 test-screenreader: build
+	$(INSTALL) desktop screenreader
 	timeout --kill-after=30 900 /usr/bin/python3 tests/screenreader/test_orca.py $(BUILD)/shingo
 
 # Long runs of the real program on a private X server: random input, then
@@ -74,11 +92,13 @@ test-screenreader: build
 # status 0.
 SOAK_SECONDS ?= 60
 soak: build
+	$(INSTALL) desktop
 	SHINGO_SOAK_SECONDS=$(SOAK_SECONDS) tests/desktop/run.sh $(BUILD)/shingo Soak
 
 # The Windows build under Wine, each suite in a fresh prefix of its own
 # that is removed afterwards (tests/windows/wineprefix.py).
-windows-test-build: deps
+windows-test-build:
+	$(INSTALL) windows
 	cmake -S . -B $(WIN_TEST_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DSHINGO_TEST_HOOKS=ON -DSHINGO_X11=OFF \
 	  -DSHINGO_BENCH=ON
@@ -100,6 +120,7 @@ test-windows-pe: windows windows-test-build
 # run once more and passes only if that run passes; both runs stay in the
 # output, and a failure of ours that comes twice still fails the step.
 test-windows-unit: windows-test-build
+	$(INSTALL) unit
 	$(WINE_PREFIX_RUN) --timeout 1200 -- ctest --test-dir $(WIN_TEST_BUILD) --output-on-failure -j$(JOBS) \
 	  --repeat until-pass:2
 
@@ -111,27 +132,31 @@ WIN_DESKTOP_RUN = /usr/bin/python3 tests/desktop/run.py --platform windows --pro
 	--hooks-program $(WIN_TEST_BUILD)/shingo.exe --launcher $(WIN_TEST_BUILD)/showstate.exe
 
 test-windows-desktop: windows windows-test-build
+	$(INSTALL) desktop
 	timeout --kill-after=30 2400 $(WIN_DESKTOP_RUN)
 
 # docs/screenshot-wine.png: the 64-bit program under Wine, as the suite sees it.
 screenshot-windows: windows windows-test-build
+	$(INSTALL) desktop
 	$(WIN_DESKTOP_RUN) --screenshot docs/screenshot-wine.png
 
 # The Debian package, built by dpkg-buildpackage from a copy of the source
 # in build-deb/ (the checkout stays clean) and checked with lintian.
-deb: deps
+deb:
+	$(INSTALL) package
 	tools/build-deb.sh build-deb
 
 # The package as a user meets it: validators, install trees, lintian, and a
 # real apt-get install, start from the menu entry and purge (as root).
 test-package: build deb
+	$(INSTALL) package desktop
 	tests/packaging/run.sh build-deb $(BUILD)
 
 # An optimised build in build-bench/, then the benchmarks on a private Xvfb;
 # they print the table and write it to docs/benchmarks.md.
 bench:
 	@started=$$(date +%s.%N) && \
-	tools/install-deps.sh && tools/install-bench-deps.sh && \
+	tools/install-bench-deps.sh && \
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DSHINGO_BENCH=ON && \
 	cmake --build build-bench -j$(JOBS) && \
 	/usr/bin/python3 bench/run.py --build build-bench --started $$started
@@ -142,7 +167,8 @@ bench:
 # The Windows timer at 1, 2, 5 and 10 ms under Wine, beside a bare loop on a
 # high-resolution waitable timer and the ordinary SetTimer, in the same run;
 # written to docs/benchmarks-windows.md.
-bench-windows: deps
+bench-windows:
+	$(INSTALL) windows desktop
 	cmake -S . -B build-win64-bench -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DSHINGO_BENCH=ON -DSHINGO_X11=OFF
 	cmake --build build-win64-bench -j$(JOBS)
@@ -151,10 +177,8 @@ bench-windows: deps
 # The Windows program, cross-built with Debian's mingw-w64 (the -posix
 # compilers, statically linked) for 32-bit (i686) and 64-bit (x86_64)
 # Windows; Wine runs the 64-bit one here.
-WINDOWS_DEPS = g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64 wine wine64
-
 windows:
-	@tools/install-deps.sh $(WINDOWS_DEPS)
+	$(INSTALL) windows
 	for arch in i686:win32 x86_64:win64; do \
 	  cmake -S . -B build-$${arch#*:} -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-$${arch%%:*}.cmake \
 	    -DCMAKE_BUILD_TYPE=Release -DSHINGO_X11=OFF -DBUILD_TESTING=OFF -DSHINGO_TEST_HOOKS=OFF && \
@@ -164,11 +188,13 @@ windows:
 # The 64-bit program packed for users: an NSIS installer (silent with /S)
 # and a portable .zip holding the .exe alone.
 windows-installer: windows
+	$(INSTALL) windows-installer
 	tools/build-windows-installer.sh build-win64
 
 # The installer under Wine in a throw-away prefix: silent install, the
 # shortcut, the Uninstall key, start and close, silent uninstall.
 test-windows-installer: windows-installer
+	$(INSTALL) desktop
 	timeout 900 /usr/bin/python3 tests/packaging/test_windows_installer.py build-win64
 
 # The browser build: Debian's Emscripten (run with Debian's Node.js modules
@@ -185,7 +211,7 @@ WEB_CMAKE_FLAGS = -DCMAKE_BUILD_TYPE=MinSizeRel -DSHINGO_X11=OFF -DBUILD_TESTING
 	-DPython3_EXECUTABLE=/usr/bin/python3
 
 web-deps:
-	@tools/install-deps.sh
+	$(INSTALL) run
 	@tools/install-web-deps.sh
 
 web: web-deps
@@ -210,6 +236,7 @@ test-web: web web-test-build
 # What a screen reader adds to a key press: Orca running and not, beside a
 # GTK 3 window; written to docs/benchmarks-screenreader.md.
 bench-screenreader: build
+	$(INSTALL) desktop screenreader
 	timeout --kill-after=30 1200 /usr/bin/python3 bench/screenreader/key_latency.py $(BUILD)/shingo \
 	  --out docs/benchmarks-screenreader.md
 

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that `make bench` needs on top of what
-# tools/install-deps.sh installs, and nothing that is already there. Safe to
-# run again and again.
+# Installs the Debian packages that `make bench` needs, and nothing that is
+# already there: the build (tools/install-deps.sh's build group), a private
+# desktop to run the benchmarks on, and these. Safe to run again and again.
 set -euo pipefail
 
 packages=(
+  build desktop
   # syscall counts of the idle program
   strace
   # the bare Xlib floor and the start-up probe

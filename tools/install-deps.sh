@@ -1,42 +1,85 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need,
-# and nothing that is already there. Safe to run again and again. Further
-# package names given as arguments are installed the same way.
+# Installs the Debian packages that one part of the work needs, and nothing
+# that is already there. Safe to run again and again.
+#   tools/install-deps.sh                 what building and running need (run)
+#   tools/install-deps.sh GROUP|PACKAGE... those groups' packages and those packages
+# Each make target asks for what it needs (Makefile), so that `make run`
+# on a fresh machine installs the compiler, CMake, the program's own
+# libraries and its font, and nothing that only a test needs.
 set -euo pipefail
 
-packages=(
-  # building (python3 runs the icon generator, standard library only);
-  # build-essential, which dpkg-buildpackage insists on for `make deb`
-  build-essential cmake g++ make pkg-config python3 libfltk1.3-dev libfontconfig-dev libxft-dev libx11-dev
-  # accessibility: ATK objects published on the AT-SPI bus by atk-bridge
-  libatk-bridge2.0-dev libatk1.0-dev libatspi2.0-dev libdbus-1-dev libglib2.0-dev
-  # the Japanese Gothic the captions are drawn in
-  fonts-ipafont-gothic fontconfig
-  # the benchmarks, which every build compiles: callgrind's client requests
-  valgrind
-  # unit tests; the icon test reads the generated PNGs and .ico with Pillow
-  libgtest-dev libgmock-dev python3-pil
-  # desktop tests: a real X server, a window manager, XTest from Python;
-  # x11-utils has the xprop that the packaging test waits for openbox with
-  xvfb openbox python3 python3-xlib x11-utils x11-xserver-utils util-linux procps
-  # the Windows build's tests: the cross compilers, GoogleTest's sources to
-  # build it for Windows, Wine to run the 64-bit programs, a PE reader
-  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine wine64 python3-pefile
-  # packaging: the Debian package and the checks of what it installs; the
-  # Windows installer
-  debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream groff man-db nsis
-  # accessibility tests: a session bus, the AT-SPI bus launcher and registry,
-  # and the client library screen readers use
-  dbus dbus-bin at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi
-  # the screen reader test: Debian's Orca, and GTK 3 for its reference window
-  orca gir1.2-gtk-3.0
-  "$@"
-)
+group_packages() {
+  case $1 in
+    base)
+      # what every build runs: CMake, make, and python3 for the icon
+      # generator (standard library only)
+      echo cmake make python3 ;;
+    run)
+      # building the program and the libraries it links
+      group_packages base
+      echo g++ pkg-config
+      echo libfltk1.3-dev libfontconfig-dev libxft-dev libx11-dev
+      # accessibility: ATK objects published on the AT-SPI bus by atk-bridge
+      echo libatk-bridge2.0-dev libatk1.0-dev libatspi2.0-dev libdbus-1-dev libglib2.0-dev
+      # the Japanese Gothic the captions are drawn in
+      echo fonts-ipafont-gothic fontconfig ;;
+    build)
+      # `make build`: the program, and beside it the unit tests (GoogleTest)
+      # and the benchmarks (callgrind's client requests, in valgrind), so
+      # that a change which breaks either fails there
+      group_packages run
+      echo libgtest-dev libgmock-dev valgrind ;;
+    unit)
+      # the unit tests' own checkers: the icon test reads the generated PNGs
+      # and .ico with Pillow
+      echo python3-pil ;;
+    desktop)
+      # the desktop suite: a real X server, a window manager, XTest from
+      # Python; x11-utils has the xprop that the packaging test waits for
+      # openbox with; a session bus, the AT-SPI bus launcher and registry,
+      # and the client library screen readers use
+      echo xvfb openbox python3 python3-xlib x11-utils x11-xserver-utils util-linux procps
+      echo dbus dbus-bin at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi ;;
+    screenreader)
+      # Debian's Orca, and GTK 3 for its reference window
+      echo orca gir1.2-gtk-3.0 ;;
+    windows)
+      # the Windows build: the cross compilers, GoogleTest's sources to build
+      # it for Windows, Wine to run the 64-bit programs (the test build's
+      # emulator too), a PE reader; under Wine, Japanese is drawn in
+      # IPAPGothic
+      group_packages base
+      echo g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
+      echo googletest wine wine64 python3-pefile fonts-ipafont-gothic ;;
+    windows-installer)
+      echo nsis ;;
+    package)
+      # the Debian package: dpkg-buildpackage insists on build-essential and
+      # checks debian/control's Build-Depends (the unit tests' too); then
+      # the checks of what it installs
+      group_packages build
+      group_packages unit
+      echo build-essential debhelper dpkg-dev fakeroot lintian
+      echo desktop-file-utils appstream groff man-db ;;
+    *) return 1 ;;
+  esac
+}
+
+[ $# -eq 0 ] && set -- run
+packages=()
+for word in "$@"; do
+  if listed=$(group_packages "$word"); then
+    read -r -d '' -a more <<<"$listed" || true
+    packages+=("${more[@]}")
+  else
+    packages+=("$word")  # a package name
+  fi
+done
 
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
+    case " ${missing[*]} " in *" $p "*) ;; *) missing+=("$p") ;; esac
   fi
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
