@@ -9,7 +9,8 @@ layer above it nor a neighbour in its own layer:
              <- accessibility, layout <- signal <- app
 
 The backends implement platform/ beside the line: a backend may include
-platform/, core/, backends/common/ and its own folder, and nothing above
+platform/, core/, backends/common/, backends/pixels/ (the software
+rasteriser) and its own folder, and nothing above
 the line reaches into a backend (the build picks one when it links).
 
 Usage: check-layers.py [SOURCE_ROOT]   (default: the repository holding this
@@ -36,8 +37,10 @@ LAYERS: tuple[tuple[str, ...], ...] = (
     ("app",),
 )
 BACKENDS = "classlib/backends"
-# What every backend may use besides its own folder.
-BACKEND_BASE = ("classlib/platform", "classlib/core", f"{BACKENDS}/common")
+# What every backend may use besides its own folder: what all of them
+# compute alike, and the software rasteriser that those showing a picture
+# of their own draw with.
+BACKEND_BASE = ("classlib/platform", "classlib/core", f"{BACKENDS}/common", f"{BACKENDS}/pixels")
 SOURCE_SUFFIXES = (".h", ".cpp", ".cpp.in", ".h.in")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
@@ -82,7 +85,7 @@ def judge(source_folder: str, included: str) -> str | None:
     if source_folder.startswith(BACKENDS + "/"):
         if target in BACKEND_BASE:
             return None
-        return "a backend uses only platform/, core/, backends/common/ and its own folder"
+        return "a backend uses only platform/, core/, backends/common/, backends/pixels/ and its own folder"
     if target.startswith(BACKENDS + "/"):
         return "a backend is chosen when linking; nothing above the platform names one"
     source_rank, target_rank = rank_of(source_folder), rank_of(target)

@@ -48,7 +48,9 @@ TEST(Accelerator, ALabelUnderlinesItsAcceleratorAfterExpandedTabs) {
     label->Font.SetHeight(-10);
     label->SetCaption("a\t&Go");  // "a" + 7 spaces, then "Go" with G underlined
     EXPECT_EQ(label->DisplayText(), "a       Go");
-    EXPECT_EQ(label->Width(), 10 * 5);
+    const classlib::platform::FontSpec font = label->Font.ToFontSpec();
+    // The label measures the text as shown: tabs expanded, no marker.
+    EXPECT_EQ(label->Width(), backend.textWidth(font, "a       Go"));
     form->HandleNeeded();
     form->Show();
     backend.paintPending();
@@ -56,8 +58,12 @@ TEST(Accelerator, ALabelUnderlinesItsAcceleratorAfterExpandedTabs) {
     for (const auto& op : backend.frames.back().ops)
         if (op.kind == classlib::headless::DrawOp::Kind::Line) lines.push_back(op.rect);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].left, 8 * 5);   // after eight half-em columns
-    EXPECT_EQ(lines[0].right, 9 * 5);  // under one half-em letter
+    // Under the G alone: after the eight columns "a" and seven spaces
+    // take, as wide as the G.
+    const int before = backend.textWidth(font, "a       ");
+    EXPECT_GT(before, backend.textWidth(font, "a"));
+    EXPECT_EQ(lines[0].left, label->Left() + before);
+    EXPECT_EQ(lines[0].right, label->Left() + before + backend.textWidth(font, "G"));
 }
 
 }  // namespace

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "classlib/backends/common/EllipseSpans.h"
-#include "classlib/backends/headless/RecordingCanvas.h"
+#include "classlib/backends/pixels/ModelText.h"
+#include "classlib/backends/pixels/PixelCanvas.h"
 
 namespace {
 
@@ -84,19 +85,20 @@ TEST(EllipseSpans, LampCircleCoversRows16To128AndColumns24To136) {
     EXPECT_EQ(right, 137);
 }
 
-// The headless raster paints the same spans, so the outline lies where the
+// The pixel canvas paints the same spans, so the outline lies where the
 // screen has it, with the background just outside.
-TEST(EllipseSpans, HeadlessRasterPaintsTheLampOutlineWhereTheScreenDoes) {
-    using classlib::headless::Raster;
-    using classlib::headless::RecordingCanvas;
+TEST(EllipseSpans, ThePixelCanvasPaintsTheLampOutlineWhereTheScreenDoes) {
+    using classlib::pixels::ModelText;
+    using classlib::pixels::PixelBuffer;
+    using classlib::pixels::PixelCanvas;
     using classlib::platform::Rgb;
     const Rgb ground{0xF0, 0xF0, 0xF0};
     const Rgb pen{0, 0, 0};
     const Rgb brush{0, 0, 0x44};
-    Raster raster;
+    PixelBuffer raster;
     raster.resize(160, 150);
-    std::vector<classlib::headless::DrawOp> ops;
-    RecordingCanvas canvas(raster, ops, Rect{0, 0, 160, 150});
+    ModelText text;
+    PixelCanvas canvas(raster, Rect{0, 0, 160, 150}, text);
     canvas.fillRect(Rect{0, 0, 160, 150}, ground);
     canvas.ellipse(Rect{24, 16, 137, 129}, pen, 1, brush);
     struct Pixel {

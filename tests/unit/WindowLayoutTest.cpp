@@ -54,24 +54,26 @@ TEST_F(SignalWindow, ComponentsStandWhereTheLayoutPutsThem) {
 }
 
 TEST_F(SignalWindow, LabelsFitTheirTextAndKeepTheirLeftEdge) {
-    // The headless fonts measure half an em per ASCII character and a full
-    // em per Japanese one, with a line height of one em.
+    // Each label keeps its stored left and top and takes the extent of its
+    // caption in its font: the caption's advance, one line high (the
+    // Japanese Gothic's line is its em).
     struct Fit {
-        const TControl* label;
-        int left, top, width, height;
+        const classlib::TLabel* label;
+        int left, top, lineHeight;
     };
     const std::vector<Fit> fits{
-        {form->Label1, 16, 200, 48, 24},   // 速い: two 24-px characters
-        {form->Label2, 360, 200, 48, 24},  // 遅い
-        {form->Label3, 256, 203, 72, 24},  // Label3: six ASCII characters
-        {form->Label4, 88, 208, 6 * 19 + 6 * 9, 19},
+        {form->Label1, 16, 200, 24},  // 速い
+        {form->Label2, 360, 200, 24},  // 遅い
+        {form->Label3, 256, 203, 24},  // Label3
+        {form->Label4, 88, 208, 19},
+        {form->Label5, 536, 224, 12},  // the window font
     };
     for (const Fit& f : fits) {
         SCOPED_TRACE(f.label->Name());
-        EXPECT_EQ(f.label->BoundsRect(), Rect::fromBounds(f.left, f.top, f.width, f.height));
+        const int width = backend.textWidth(f.label->Font.ToFontSpec(), f.label->Caption());
+        EXPECT_GT(width, 0);
+        EXPECT_EQ(f.label->BoundsRect(), Rect::fromBounds(f.left, f.top, width, f.lineHeight));
     }
-    EXPECT_EQ(form->Label5->Left(), 536);
-    EXPECT_EQ(form->Label5->Height(), 12);  // the window font
 }
 
 TEST_F(SignalWindow, FontsAreTheJapaneseGothicAtTheStoredHeights) {

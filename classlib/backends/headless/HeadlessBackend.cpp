@@ -4,6 +4,11 @@
 #include <stdexcept>
 
 #include "classlib/core/SysUtils.h"
+#if SHINGO_SYSTEM_FONTS
+#include "classlib/backends/pixels/SystemText.h"
+#else
+#include "classlib/backends/pixels/ModelText.h"
+#endif
 
 namespace classlib::headless {
 
@@ -39,7 +44,7 @@ void HeadlessWindow::paintPending() {
     if (!shown_ || pending_.empty()) return;
     Frame frame{pending_, {}};
     pending_ = {};
-    RecordingCanvas canvas(backend_.raster_, frame.ops, frame.dirty, backend_.recordFrames);
+    RecordingCanvas canvas(backend_.raster_, frame.ops, frame.dirty, *backend_.text_, backend_.recordFrames);
     canvas.useScheme(&backend_.userScheme);
     events_.paint(canvas, frame.dirty);
     if (backend_.recordFrames) backend_.frames.push_back(std::move(frame));
@@ -59,7 +64,20 @@ private:
 
 // ---- Backend --------------------------------------------------------------
 
-HeadlessBackend::HeadlessBackend(int dpi, int textHeightPercent) : dpi_(dpi), textHeightPercent_(textHeightPercent) {}
+namespace {
+
+std::unique_ptr<pixels::TextRasteriser> systemText() {
+#if SHINGO_SYSTEM_FONTS
+    return std::make_unique<pixels::SystemText>("shingo");
+#else
+    return std::make_unique<pixels::ModelText>();
+#endif
+}
+
+}  // namespace
+
+HeadlessBackend::HeadlessBackend(int dpi, int textHeightPercent)
+    : dpi_(dpi), textHeightPercent_(textHeightPercent), text_(systemText()) {}
 
 HeadlessBackend::~HeadlessBackend() = default;
 
@@ -150,16 +168,16 @@ void HeadlessBackend::messageBox(std::string_view caption, std::string_view text
 }
 
 platform::FontMetrics HeadlessBackend::fontMetrics(const platform::FontSpec& font) {
-    const int height = (font.pixelHeight * textHeightPercent_ + 50) / 100;
-    return {height, height - height / 8};
+    platform::FontMetrics m = text_->metrics(font);
+    if (textHeightPercent_ != 100) {
+        m.height = (m.height * textHeightPercent_ + 50) / 100;
+        m.ascent = (m.ascent * textHeightPercent_ + 50) / 100;
+    }
+    return m;
 }
 
 int HeadlessBackend::textWidth(const platform::FontSpec& font, std::string_view utf8) {
-    // Half an em for ASCII, a full em for everything else (kana, kanji,
-    // full-width forms): the proportions of a Japanese Gothic.
-    int width = 0;
-    for (char32_t c : Utf8ToCodePoints(utf8)) width += c < 0x80 ? font.pixelHeight / 2 : font.pixelHeight;
-    return width;
+    return text_->width(font, utf8);
 }
 
 void HeadlessBackend::paintPending() {

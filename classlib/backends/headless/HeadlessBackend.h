@@ -2,8 +2,11 @@
 // The headless backend: a complete backend with no display. It keeps a
 // virtual clock that only moves when told to, takes input events as a user
 // would give them, and records every invalidation and every painted frame.
-// Fonts have simple, fixed metrics so that layouts come out the same on any
-// machine.
+// It paints with the pixel canvas the desktops show (backends/pixels), in
+// the system's fonts where the build has them (fontconfig and FreeType:
+// the faces, metrics and glyphs the desktop draws with), so what a test
+// reads is what a screen shows; a build without them (Windows) measures
+// text with fixed proportions and draws no glyphs.
 
 #include <cstdint>
 #include <deque>
@@ -15,6 +18,7 @@
 
 #include "classlib/backends/headless/HeadlessAccessibility.h"
 #include "classlib/backends/headless/RecordingCanvas.h"
+#include "classlib/backends/pixels/TextRasteriser.h"
 #include "classlib/platform/Backend.h"
 
 namespace classlib::headless {
@@ -76,7 +80,8 @@ private:
 class HeadlessBackend : public platform::Backend {
 public:
     // `dpi` is the screen's resolution; `textHeightPercent` scales the line
-    // height of every font (100: a font of em height n measures n).
+    // height of every font (100: as the fonts measure), standing in for a
+    // font that measures taller or shorter than its em.
     explicit HeadlessBackend(int dpi = 96, int textHeightPercent = 100);
     ~HeadlessBackend() override;
 
@@ -154,6 +159,8 @@ public:
     std::map<platform::SystemColour, Rgb> userScheme;
     // Runs while a message box is "open", before the user closes it.
     std::function<void()> whileMessageBoxOpen;
+    // The fonts text is measured and drawn with.
+    [[nodiscard]] pixels::TextRasteriser& text() { return *text_; }
     [[nodiscard]] const Raster& raster() const { return raster_; }
     [[nodiscard]] Raster& raster() { return raster_; }
     void paintPending();
@@ -182,6 +189,7 @@ private:
     std::deque<std::function<void()>> posted_;
     bool quitRequested_ = false;
     bool loopRanDry_ = false;
+    std::unique_ptr<pixels::TextRasteriser> text_;
     Raster raster_;
     std::unique_ptr<HeadlessAccessibility> accessibility_;
 };

@@ -1,12 +1,15 @@
 #pragma once
-// A canvas that records every drawing call and also rasterises it into an
-// RGB pixel buffer, so tests can check both what was drawn and how it looks.
+// A canvas that records every drawing call and draws it with the pixel
+// canvas the desktops show, so tests can check both what was asked for and
+// how it looks, pixel for pixel.
 
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "classlib/backends/pixels/PixelBuffer.h"
+#include "classlib/backends/pixels/PixelCanvas.h"
 #include "classlib/platform/Backend.h"
 
 namespace classlib::headless {
@@ -27,26 +30,15 @@ struct DrawOp {
     platform::FontSpec font;
 };
 
-// An RGB image of the client area, one 0xRRGGBB value per pixel.
-class Raster {
-public:
-    void resize(int width, int height);
-    [[nodiscard]] int width() const { return width_; }
-    [[nodiscard]] int height() const { return height_; }
-    [[nodiscard]] Rgb at(int x, int y) const;
-    void set(int x, int y, Rgb colour);
-
-private:
-    int width_ = 0;
-    int height_ = 0;
-    std::vector<Rgb> pixels_;
-};
+// The window's client area as painted, one 0x00RRGGBB value per pixel.
+using Raster = pixels::PixelBuffer;
 
 class RecordingCanvas : public platform::Canvas {
 public:
     // With `rasterise` false only the calls are recorded: the pixels are
     // left alone, which keeps long state-only runs fast.
-    RecordingCanvas(Raster& raster, std::vector<DrawOp>& ops, const Rect& region, bool rasterise = true);
+    RecordingCanvas(Raster& raster, std::vector<DrawOp>& ops, const Rect& region, pixels::TextRasteriser& text,
+                    bool rasterise = true);
 
     void setClip(const Rect& clip) override;
     void fillRect(const Rect& rect, Rgb colour) override;
@@ -62,11 +54,9 @@ public:
     void useScheme(const std::map<platform::SystemColour, Rgb>* scheme) { scheme_ = scheme; }
 
 private:
-    void plot(int x, int y, Rgb colour);
-    Raster& raster_;
+    void record(DrawOp op);
+    pixels::PixelCanvas pixels_;
     std::vector<DrawOp>& ops_;
-    Rect region_;
-    Rect clip_;
     bool rasterise_;
     const std::map<platform::SystemColour, Rgb>* scheme_ = nullptr;
 };
