@@ -1,18 +1,23 @@
 #!/usr/bin/env python3
 """Serves the browser build (build-web/ by default) on 127.0.0.1.
 
-Every response carries the headers that make the page cross-origin isolated
-(Cross-Origin-Opener-Policy and Cross-Origin-Embedder-Policy), without which
-a browser gives the page no shared memory and the program's 1 ms timer falls
-back to the browser's clamped setTimeout. Text, scripts and WebAssembly are
-sent gzip-compressed to clients that accept it, as a static host would.
+By default every response carries the headers that make the page
+cross-origin isolated (Cross-Origin-Opener-Policy and
+Cross-Origin-Embedder-Policy), which give the page shared memory for the
+program's 1 ms timer, and a file is sent as the build precompressed it
+(name.br with brotli, name.gz with gzip) to a client whose Accept-Encoding
+takes it, with Vary: Accept-Encoding so a cache keeps the encodings apart.
+
+--plain serves the folder as the plainest static host does: no isolation
+headers, no negotiation, every file as it is on disk. The page has to manage
+there by itself (its service worker), and the tests check that it does.
 """
 
 import argparse
 import functools
 import gzip
-import io
 import http.server
+import io
 import os
 import sys
 
@@ -23,31 +28,75 @@ TYPES = {
     ".woff2": "font/woff2",
     ".txt": "text/plain; charset=utf-8",
     ".png": "image/png",
+    ".webmanifest": "application/manifest+json",
 }
-COMPRESSIBLE = {".html", ".js", ".wasm", ".txt"}
+COMPRESSIBLE = {".html", ".js", ".wasm", ".txt", ".webmanifest"}
+# The encodings a precompressed sibling may have, best first.
+ENCODINGS = (("br", ".br"), ("gzip", ".gz"))
+
+
+def accepted_encodings(header: str) -> set[str]:
+    """The codings an Accept-Encoding header takes (q=0 refuses one)."""
+    taken = set()
+    for part in header.split(","):
+        name, _, parameters = part.strip().partition(";")
+        name = name.strip().lower()
+        quality = parameters.strip()
+        if quality.startswith("q="):
+            try:
+                if float(quality[2:]) == 0:
+                    continue
+            except ValueError:
+                continue
+        if name:
+            taken.add(name)
+    return taken
 
 
 class IsolatedHandler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, **TYPES}
 
     def end_headers(self):
-        self.send_header("Cross-Origin-Opener-Policy", "same-origin")
-        self.send_header("Cross-Origin-Embedder-Policy", "require-corp")
-        self.send_header("Cross-Origin-Resource-Policy", "same-origin")
-        self.send_header("Cache-Control", "no-cache")
+        if not self.server.plain:
+            self.send_header("Cross-Origin-Opener-Policy", "same-origin")
+            self.send_header("Cross-Origin-Embedder-Policy", "require-corp")
+            self.send_header("Cross-Origin-Resource-Policy", "same-origin")
+            self.send_header("Cache-Control", "no-cache")
         super().end_headers()
 
     def send_head(self):
+        if self.server.plain:
+            return super().send_head()
         path = self.translate_path(self.path)
         extension = os.path.splitext(path)[1]
-        accepts_gzip = "gzip" in self.headers.get("Accept-Encoding", "")
-        if extension not in COMPRESSIBLE or not accepts_gzip or not os.path.isfile(path):
+        if extension not in COMPRESSIBLE or not os.path.isfile(path):
             return super().send_head()
+        taken = accepted_encodings(self.headers.get("Accept-Encoding", ""))
+        for coding, suffix in ENCODINGS:
+            if coding in taken and os.path.isfile(path + suffix):
+                with open(path + suffix, "rb") as source:
+                    return self.send_encoded(path, coding, source.read())
+        if "gzip" in taken:
+            # Not precompressed (a file added by hand): compressed here.
+            with open(path, "rb") as source:
+                return self.send_encoded(path, "gzip", gzip.compress(source.read(), compresslevel=9))
+        self.send_response(200)
+        self.send_header("Vary", "Accept-Encoding")
+        return self.send_file_as_is(path)
+
+    def send_file_as_is(self, path):
         with open(path, "rb") as source:
-            body = gzip.compress(source.read(), compresslevel=9)
+            body = source.read()
+        self.send_header("Content-Type", self.guess_type(path))
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        return io.BytesIO(body)
+
+    def send_encoded(self, path, coding, body):
         self.send_response(200)
         self.send_header("Content-Type", self.guess_type(path))
-        self.send_header("Content-Encoding", "gzip")
+        self.send_header("Content-Encoding", coding)
+        self.send_header("Vary", "Accept-Encoding")
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         return io.BytesIO(body)
@@ -58,10 +107,12 @@ class IsolatedHandler(http.server.SimpleHTTPRequestHandler):
 
 
 def main() -> int:
-    parser = argparse.ArgumentParser(description=__doc__)
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--directory", default="build-web")
     parser.add_argument("--port", type=int, default=8017)
     parser.add_argument("--quiet", action="store_true", help="log no requests")
+    parser.add_argument("--plain", action="store_true",
+                        help="a plain static server: no isolation headers, files as they are")
     args = parser.parse_args()
     if not os.path.isfile(os.path.join(args.directory, "index.html")):
         print(f"web-serve: {args.directory}/index.html is missing; run make web first", file=sys.stderr)
@@ -69,6 +120,7 @@ def main() -> int:
     handler = functools.partial(IsolatedHandler, directory=args.directory)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), handler)
     server.verbose = not args.quiet
+    server.plain = args.plain
     print(f"shingo: http://127.0.0.1:{server.server_address[1]}/ (Ctrl+C stops)", flush=True)
     try:
         server.serve_forever()

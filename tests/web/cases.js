@@ -62,7 +62,13 @@ const ALLOWED_REQUESTS = ['', 'shingo.js', 'shingo.wasm', 'shingo-gothic.woff2']
 const FIREFOX_LAYOUT = 'the window is 750 x 270 CSS px in Firefox, not 692 x 249 (its font metrics give a text ' +
   'height of 13 at 12 px), so every control is out of its place';
 const WEBKIT_SHIFT_TAB = 'WebKitGTK sends Shift+Tab with key "Unidentified" (code "Tab"), and the key mapping reads key only';
-const WEBKIT_NO_SHARED_MEMORY = 'WebKitGTK has no SharedArrayBuffer, so the timer worker falls back to the clamped setTimeout';
+
+// The least steps a second at 1 ms that each engine must give on a loaded
+// machine. WebKitGTK paints the canvas on its main thread, and every
+// frame's painting holds the steps up (a bare worker loop gets ~950 a
+// second there, the same loop drawing a lamp on a canvas ~700, with the
+// mirror's attributes ~400): there the page must say so instead.
+const MIN_STEPS_AT_1_MS = { chromium: 400, firefox: 400, webkit: null };
 
 async function lit(page) {
   const pixels = await h.litLamps(page);
@@ -254,10 +260,11 @@ const all = [
       assert.equal((await page.eval(() => window.shingoSteps)).length, steps.length, '自動：終了 stops it');
     },
   },
-  {
-    name: 'stepping at 1 ms: the steps delivered, counted in the page (at least 300 a second)',
-    known: { webkit: WEBKIT_NO_SHARED_MEMORY },
-    async run({ page, url, say }) {
+  ...['isolated', 'plain'].map((host) => ({
+    name: `stepping at 1 ms, ${host === 'plain' ? 'from a plain static server' : 'with the isolation headers'}: ` +
+      'one step per tick, the rate counted in the page, and the page saying so where it falls short',
+    plainServer: host === 'plain',
+    async run({ page, url, engine, say }) {
       await h.openProgram(page, url);
       await toScrollBar(page);
       await page.press('Home');
@@ -265,20 +272,47 @@ const all = [
       await recordSteps(page);
       await h.clickButton(page, '自動：開始');
       await page.pause(500);
-      const count = () => page.eval(() => [window.shingoSteps.length, performance.now()]);
-      const [before, t0] = await count();
-      await page.pause(2000);
-      const [after, t1] = await count();
-      const rate = (after - before) / ((t1 - t0) / 1000);
-      say(`${rate.toFixed(0)} steps/s at 1 ms`);
-      assert.ok(rate >= 300, `${rate.toFixed(0)} steps a second`);
+      const count = () => page.eval(() => [window.shingoSteps.length, Module.shingoRuntime.ticksDelivered(),
+        performance.now()]);
+      const [steps0, ticks0, t0] = await count();
+      await page.pause(2600);
+      const [steps1, ticks1, t1] = await count();
+      const seconds = (t1 - t0) / 1000;
+      const rate = (steps1 - steps0) / seconds;
+      const kind = await page.eval(() => Module.shingoRuntime.timerKind());
+      say(`${rate.toFixed(0)} steps/s at 1 ms (${kind})`);
+      // A tick or two may be between the worker and the program when counted.
+      assert.ok(Math.abs((steps1 - steps0) - (ticks1 - ticks0)) <= 2,
+        `${steps1 - steps0} steps for ${ticks1 - ticks0} ticks`);
       const names = (await page.eval(() => window.shingoSteps)).map((s) => s[0]);
       for (let i = 1; i < names.length; ++i) {
         const next = { '青': '黄', '黄': '赤', '赤': '青' }[names[i - 1]];
         assert.equal(names[i], next, `step ${i + 1} follows the cycle`);
       }
+      // Well above the ~250 a second of the browsers' 4 ms clamp, with room
+      // for a loaded machine; the precise figures are the benchmark's.
+      if (MIN_STEPS_AT_1_MS[engine] !== null)
+        assert.ok(rate >= MIN_STEPS_AT_1_MS[engine], `${rate.toFixed(0)} steps a second`);
+      // Whatever the rate, the page never lets the readout's 1 stand alone
+      // where the browser falls well short of it.
+      await page.pause(2100);
+      const [steps2, , t2] = await count();
+      const lastRate = (steps2 - steps1) / ((t2 - t1) / 1000);
+      const note = await page.eval(() => {
+        const n = document.getElementById('shingo-timing');
+        return n && !n.hidden ? { rate: Number(n.dataset.rate), text: n.textContent } : null;
+      });
+      if (lastRate < 0.8 * 1000) {
+        assert.ok(note, `${lastRate.toFixed(0)} steps a second and the page says nothing`);
+        assert.match(note.text, /1 ms/);
+        assert.match(note.text, new RegExp(`毎秒 ${note.rate} 回`));
+        assert.match(note.text, new RegExp(`only ${note.rate} times a second`));
+      } else if (lastRate > 0.95 * 1000) {
+        assert.equal(note, null, `${lastRate.toFixed(0)} steps a second and the page says ${note && note.text}`);
+      }
+      if (note) say(`the page says: ${note.text}`);
     },
-  },
+  })),
   {
     name: 'error box: a refused timer shows a <dialog> titled shingo; OK closes it and the program goes on',
     needsHooks: true,

@@ -28,10 +28,12 @@ const BUTTONS = {
 const SCROLL_BAR = [32, 168, 353, 25];
 const FACE = [0xd4, 0xd0, 0xc8];
 
-// Serves `directory` with tools/web-serve.py on a free port.
-async function serve(directory) {
+// Serves `directory` with tools/web-serve.py on a free port; `plain` as the
+// plainest static host does (no isolation headers, files as they are).
+async function serve(directory, { plain = false } = {}) {
   const child = spawn('/usr/bin/python3', [path.join(REPO, 'tools', 'web-serve.py'),
-    '--directory', directory, '--port', '0', '--quiet'], { stdio: ['ignore', 'pipe', 'inherit'] });
+    '--directory', directory, '--port', '0', '--quiet', ...(plain ? ['--plain'] : [])],
+  { stdio: ['ignore', 'pipe', 'inherit'] });
   const url = await new Promise((resolve, reject) => {
     let text = '';
     const timer = setTimeout(() => reject(new Error('the server did not start')), 10000);

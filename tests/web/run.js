@@ -90,7 +90,8 @@ async function runEngine(name, selected, servers) {
         if (testCase.needsHooks && !servers.hooks)
           throw new Error('needs --hooks-site (the test build)');  // never skipped quietly
         page = await withTimeout(engine.newPage(testCase.page || {}), 60000, 'opening a page');
-        const url = testCase.needsHooks ? servers.hooks.url : servers.program.url;
+        const url = testCase.needsHooks ? servers.hooks.url
+          : testCase.plainServer ? servers.plain.url : servers.program.url;
         await withTimeout(testCase.run({ page, url, engine: name, servers, say: (line) => said.push(line) }),
           CASE_TIMEOUT_MS, 'the case');
         const problems = await withTimeout(page.problems(), 30000, 'reading the page\'s problems');
@@ -131,6 +132,7 @@ async function main() {
   }
   const servers = {
     program: await h.serve(path.resolve(options.site)),
+    plain: await h.serve(path.resolve(options.site), { plain: true }),
     hooks: options.hooksSite ? await h.serve(path.resolve(options.hooksSite)) : null,
     site: path.resolve(options.site),
   };
@@ -154,6 +156,7 @@ async function main() {
     return total.failed === 0 && total.passed > 0 ? 0 : 1;
   } finally {
     servers.program.stop();
+    servers.plain.stop();
     if (servers.hooks) servers.hooks.stop();
   }
 }

@@ -6,6 +6,7 @@
 // no console: what went wrong is read from what the page itself recorded.
 
 const { spawn, spawnSync } = require('node:child_process');
+const fs = require('node:fs');
 const net = require('node:net');
 const { Builder, Capabilities, Key } = require('selenium-webdriver');
 const { Origin, Pointer } = require('selenium-webdriver/lib/input');
@@ -177,8 +178,10 @@ async function launch() {
       if (!Number.isInteger(ratio))
         throw new Unsupported(`WebKitGTK on X11 has integer scales only (GDK_SCALE); ${ratio} cannot be set`);
       const port = await freePort();
+      // SHINGO_WEBKIT_LOG=FILE keeps what WebKitWebDriver and MiniBrowser print.
+      const log = process.env.SHINGO_WEBKIT_LOG ? fs.openSync(process.env.SHINGO_WEBKIT_LOG, 'a') : 'ignore';
       const service = spawn('/usr/bin/WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
-        stdio: 'ignore', env: { ...process.env, DISPLAY: xvfb.display, GDK_SCALE: String(ratio) },
+        stdio: ['ignore', log, log], env: { ...process.env, DISPLAY: xvfb.display, GDK_SCALE: String(ratio) },
       });
       try {
         await waitForPort(port, 15000);

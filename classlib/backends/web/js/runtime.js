@@ -28,53 +28,83 @@ Module.shingoRuntime = (function () {
   }
 
   // ---- Timers. Browsers hold nested setTimeout calls to 4 ms and more, so
-  // each timer is a worker that sleeps with Atomics.wait (exact to well under
-  // a millisecond) until the next tick is due and then posts it. Deadlines
-  // are absolute, so the period does not drift; ticks missed while the page
-  // was busy are dropped rather than delivered in a burst. Shared memory
-  // needs a cross-origin isolated page; without it the worker falls back to
-  // setTimeout, with the browser's clamp.
+  // each timer is a worker of its own that posts each tick. Deadlines are
+  // absolute, so the period does not drift, and one tick at most is on its
+  // way to the page: ticks due while the page is still busy with the last one
+  // come out as one.
+  //
+  // With shared memory (a cross-origin isolated page, in an engine that has
+  // SharedArrayBuffer) the worker sleeps with Atomics.wait, exact to well
+  // under a millisecond. Without it the worker uses its own setTimeout, but
+  // arms each one from a MessageChannel task, never from the timeout before
+  // it: the timeouts never nest, so the 4 ms clamp for nested timeouts never
+  // applies. There performance.now() may be as coarse as 1 ms (Firefox and
+  // WebKit outside isolation), so ticks are counted from the start rather
+  // than each compared with its deadline; a tick that came late is made up
+  // as soon as the program has taken the one before, up to MAKE_UP_MS
+  // behind, and dropped beyond that.
   const workerSource = `
     'use strict';
+    const MAKE_UP_MS = 4;
+    let taken = () => {};
     onmessage = (event) => {
+      if (event.data === 'taken') {
+        taken();
+        return;
+      }
       // The first tick is one period after the program asked for the
       // timer, however long this worker took to start.
       const period = event.data.period;
       const cells = event.data.cells;  // [0]: a tick is on its way; [1]: for waiting
-      let next = event.data.requested - performance.timeOrigin + period;
-      // One tick message at most is on its way: ticks due while the page is
-      // still busy with the last one come out as one.
-      const post = () => {
-        if (cells === null || Atomics.exchange(cells, 0, 1) === 0) postMessage(0);
-      };
-      const advance = (now) => {
-        next += period;
-        if (next <= now) next = now + period - ((now - next) % period);
-      };
+      const start = event.data.requested - performance.timeOrigin;
       if (cells !== null) {
+        let next = start + period;
         for (;;) {
           let now = performance.now();
           while (now < next) {
             Atomics.wait(cells, 1, 0, next - now);
             now = performance.now();
           }
-          post();
-          advance(now);
+          if (Atomics.exchange(cells, 0, 1) === 0) postMessage(0);
+          next += period;
+          if (next <= now) next = now + period - ((now - next) % period);
         }
-      } else {
-        const step = () => {
-          const now = performance.now();
-          if (now >= next) {
-            post();
-            advance(now);
-          }
-          setTimeout(step, Math.max(0, next - performance.now()));
-        };
-        setTimeout(step, Math.max(0, next - performance.now()));
       }
+      const behind = Math.max(1, Math.floor(MAKE_UP_MS / period));
+      let delivered = 0;
+      let inFlight = false;
+      let armed = false;
+      const channel = new MessageChannel();
+      const deliver = () => {
+        const due = Math.floor((performance.now() - start) / period);
+        if (due - delivered > behind) delivered = due - 1;
+        if (due > delivered && !inFlight) {
+          inFlight = true;
+          ++delivered;
+          postMessage(0);
+        }
+      };
+      const fire = () => {
+        armed = false;
+        deliver();
+        channel.port2.postMessage(0);
+      };
+      channel.port1.onmessage = () => {
+        if (armed || inFlight) return;
+        armed = true;
+        setTimeout(fire, Math.max(0, start + (delivered + 1) * period - performance.now()));
+      };
+      taken = () => {
+        inFlight = false;
+        deliver();
+        channel.port2.postMessage(0);
+      };
+      channel.port2.postMessage(0);
     };`;
   let workerUrl = null;
   const workers = new Map();
+  // Every tick handed to the program, for a test to set beside its steps.
+  let ticksDelivered = 0;
   function startTimer(loop, id, period) {
     try {
       if (workerUrl === null)
@@ -82,9 +112,13 @@ Module.shingoRuntime = (function () {
       const worker = new Worker(workerUrl);
       const cells = typeof SharedArrayBuffer === 'function' && self.crossOriginIsolated
         ? new Int32Array(new SharedArrayBuffer(8)) : null;
+      const watch = watchRate(period);
       worker.onmessage = () => {
         if (cells !== null) Atomics.store(cells, 0, 0);
+        else worker.postMessage('taken');
         if (!workers.has(id)) return;
+        ++ticksDelivered;
+        watch();
         Module._shingo_web_timer_due(loop, id);
         wake();
       };
@@ -101,6 +135,55 @@ Module.shingoRuntime = (function () {
       worker.terminate();
       workers.delete(id);
     }
+  }
+
+  // ---- What the browser really gives a short period. The ticks of a timer
+  // under RATE_PERIOD_MS are counted over windows of RATE_WINDOW_MS; where
+  // they come to less than RATE_SHARE of what the period asks, the page says
+  // so beside the form, in figures, rather than the readout naming a period
+  // the browser does not keep.
+  const RATE_PERIOD_MS = 10;
+  const RATE_WINDOW_MS = 2000;
+  const RATE_SHARE = 0.9;
+  function watchRate(period) {
+    if (period >= RATE_PERIOD_MS) return () => {};
+    let windowStart = performance.now();
+    let ticks = 0;
+    return () => {
+      ++ticks;
+      const now = performance.now();
+      if (now - windowStart < RATE_WINDOW_MS) return;
+      const rate = ticks / ((now - windowStart) / 1000);
+      const asked = 1000 / period;
+      windowStart = now;
+      ticks = 0;
+      showRate(period, rate, asked, rate < RATE_SHARE * asked);
+    };
+  }
+  function showRate(period, rate, asked, short) {
+    let note = document.getElementById('shingo-timing');
+    if (!short) {
+      if (note && Number(note.dataset.period) === period) note.hidden = true;
+      return;
+    }
+    if (!note) {
+      note = document.createElement('p');
+      note.id = 'shingo-timing';
+      const host = document.getElementById('shingo');
+      if (host && host.parentNode) host.parentNode.insertBefore(note, host.nextSibling);
+      else document.body.appendChild(note);
+    }
+    const [r, a] = [Math.round(rate), Math.round(asked)];
+    const japanese = document.createElement('span');
+    japanese.lang = 'ja';
+    japanese.textContent = `このブラウザーでは ${period} ms の周期で毎秒 ${r} 回しか進みません（求める回数は毎秒 ${a} 回）。`;
+    const english = document.createElement('span');
+    english.lang = 'en';
+    english.textContent = ` This browser steps only ${r} times a second at ${period} ms (${a} asked).`;
+    note.replaceChildren(japanese, english);
+    note.dataset.period = String(period);
+    note.dataset.rate = String(r);
+    note.hidden = false;
   }
 
   // ---- The error box: a modal <dialog> with the caption, the text and one
@@ -167,6 +250,9 @@ Module.shingoRuntime = (function () {
 
   return {
     waitForWake, wake, startTimer, stopTimer, openMessageBox, messageBoxClosed,
+    ticksDelivered: () => ticksDelivered,
+    timerKind: () => (typeof SharedArrayBuffer === 'function' && self.crossOriginIsolated
+      ? 'shared memory' : 'message channel'),
   };
 })();
 
