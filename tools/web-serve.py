@@ -106,6 +106,14 @@ class IsolatedHandler(http.server.SimpleHTTPRequestHandler):
             super().log_message(format, *args)
 
 
+class Server(http.server.ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        # A browser that goes away in the middle of a file is no error here.
+        if isinstance(sys.exc_info()[1], ConnectionError):
+            return
+        super().handle_error(request, client_address)
+
+
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--directory", default="build-web")
@@ -118,7 +126,7 @@ def main() -> int:
         print(f"web-serve: {args.directory}/index.html is missing; run make web first", file=sys.stderr)
         return 1
     handler = functools.partial(IsolatedHandler, directory=args.directory)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), handler)
+    server = Server(("127.0.0.1", args.port), handler)
     server.verbose = not args.quiet
     server.plain = args.plain
     print(f"shingo: http://127.0.0.1:{server.server_address[1]}/ (Ctrl+C stops)", flush=True)

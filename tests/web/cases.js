@@ -6,9 +6,15 @@
 // `notIn`, why it cannot mean anything in an engine; `known` names the
 // engines where it is known to fail today and why (reported, never hidden:
 // a known failure that passes fails the run, so the mark comes off).
-// `page` holds the page's options: viewport width and height, ratio, touch.
+// `page` holds the page's options: viewport width and height, ratio, touch;
+// `plainServer` serves it as a host without isolation headers does;
+// `problemsExpected`, that the page is meant to report what went wrong.
 
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { pathToFileURL } = require('node:url');
 const h = require('./harness');
 
 // The keyboard order, written once for every suite (tests/shared), with
@@ -55,7 +61,8 @@ const CLOSINGS = {
   },
 };
 
-const ALLOWED_REQUESTS = ['', 'shingo.js', 'shingo.wasm', 'shingo-gothic.woff2'];
+const ALLOWED_REQUESTS = ['', 'loader.js', 'sw.js', 'shingo.js', 'shingo.wasm', 'shingo-gothic.woff2', 'shingo.webmanifest',
+  'icons/shingo-48.png', 'icons/shingo-128.png', 'icons/shingo-256.png'];
 
 // Known failures of today's page, each with its cause (the marks come off
 // with the fix; a marked case that passes fails the run).
@@ -153,6 +160,57 @@ async function fetched(page) {
 
 async function text(page, selector) {
   return page.eval((s) => document.querySelector(s)?.textContent ?? null, selector);
+}
+
+// Steps at 1 ms on a page showing the first view: one step per tick, the
+// cycle kept, the rate counted in the page (said, and above each engine's
+// least), and the page saying so beside the form where it falls short.
+async function stepAtOneMs(page, engine, say) {
+  await toScrollBar(page);
+  await page.press('Home');
+  await h.waitFor('position 1', async () => (await sliderValue(page)) === 1);
+  await recordSteps(page);
+  await h.clickButton(page, '自動：開始');
+  await page.pause(500);
+  const count = () => page.eval(() => [window.shingoSteps.length, Module.shingoRuntime.ticksDelivered(),
+    performance.now()]);
+  const [steps0, ticks0, t0] = await count();
+  await page.pause(2600);
+  const [steps1, ticks1, t1] = await count();
+  const seconds = (t1 - t0) / 1000;
+  const rate = (steps1 - steps0) / seconds;
+  const kind = await page.eval(() => Module.shingoRuntime.timerKind());
+  say(`${rate.toFixed(0)} steps/s at 1 ms (${kind})`);
+  // A tick or two may be between the worker and the program when counted.
+  assert.ok(Math.abs((steps1 - steps0) - (ticks1 - ticks0)) <= 2,
+    `${steps1 - steps0} steps for ${ticks1 - ticks0} ticks`);
+  const names = (await page.eval(() => window.shingoSteps)).map((s) => s[0]);
+  for (let i = 1; i < names.length; ++i) {
+    const next = { '青': '黄', '黄': '赤', '赤': '青' }[names[i - 1]];
+    assert.equal(names[i], next, `step ${i + 1} follows the cycle`);
+  }
+  // Well above the ~250 a second of the browsers' 4 ms clamp, with room
+  // for a loaded machine; the precise figures are the benchmark's.
+  if (MIN_STEPS_AT_1_MS[engine] !== null)
+    assert.ok(rate >= MIN_STEPS_AT_1_MS[engine], `${rate.toFixed(0)} steps a second`);
+  // Whatever the rate, the page never lets the readout's 1 stand alone
+  // where the browser falls well short of it.
+  await page.pause(2100);
+  const [steps2, , t2] = await count();
+  const lastRate = (steps2 - steps1) / ((t2 - t1) / 1000);
+  const note = await page.eval(() => {
+    const n = document.getElementById('shingo-timing');
+    return n && !n.hidden ? { rate: Number(n.dataset.rate), text: n.textContent } : null;
+  });
+  if (lastRate < 0.8 * 1000) {
+    assert.ok(note, `${lastRate.toFixed(0)} steps a second and the page says nothing`);
+    assert.match(note.text, /1 ms/);
+    assert.match(note.text, new RegExp(`毎秒 ${note.rate} 回`));
+    assert.match(note.text, new RegExp(`only ${note.rate} times a second`));
+  } else if (lastRate > 0.95 * 1000) {
+    assert.equal(note, null, `${lastRate.toFixed(0)} steps a second and the page says ${note && note.text}`);
+  }
+  if (note) say(`the page says: ${note.text}`);
 }
 
 const all = [
@@ -266,51 +324,129 @@ const all = [
     plainServer: host === 'plain',
     async run({ page, url, engine, say }) {
       await h.openProgram(page, url);
-      await toScrollBar(page);
-      await page.press('Home');
-      await h.waitFor('position 1', async () => (await sliderValue(page)) === 1);
-      await recordSteps(page);
-      await h.clickButton(page, '自動：開始');
-      await page.pause(500);
-      const count = () => page.eval(() => [window.shingoSteps.length, Module.shingoRuntime.ticksDelivered(),
-        performance.now()]);
-      const [steps0, ticks0, t0] = await count();
-      await page.pause(2600);
-      const [steps1, ticks1, t1] = await count();
-      const seconds = (t1 - t0) / 1000;
-      const rate = (steps1 - steps0) / seconds;
-      const kind = await page.eval(() => Module.shingoRuntime.timerKind());
-      say(`${rate.toFixed(0)} steps/s at 1 ms (${kind})`);
-      // A tick or two may be between the worker and the program when counted.
-      assert.ok(Math.abs((steps1 - steps0) - (ticks1 - ticks0)) <= 2,
-        `${steps1 - steps0} steps for ${ticks1 - ticks0} ticks`);
-      const names = (await page.eval(() => window.shingoSteps)).map((s) => s[0]);
-      for (let i = 1; i < names.length; ++i) {
-        const next = { '青': '黄', '黄': '赤', '赤': '青' }[names[i - 1]];
-        assert.equal(names[i], next, `step ${i + 1} follows the cycle`);
-      }
-      // Well above the ~250 a second of the browsers' 4 ms clamp, with room
-      // for a loaded machine; the precise figures are the benchmark's.
-      if (MIN_STEPS_AT_1_MS[engine] !== null)
-        assert.ok(rate >= MIN_STEPS_AT_1_MS[engine], `${rate.toFixed(0)} steps a second`);
-      // Whatever the rate, the page never lets the readout's 1 stand alone
-      // where the browser falls well short of it.
-      await page.pause(2100);
-      const [steps2, , t2] = await count();
-      const lastRate = (steps2 - steps1) / ((t2 - t1) / 1000);
-      const note = await page.eval(() => {
-        const n = document.getElementById('shingo-timing');
-        return n && !n.hidden ? { rate: Number(n.dataset.rate), text: n.textContent } : null;
+      await stepAtOneMs(page, engine, say);
+    },
+  })),
+  {
+    name: 'a plain static server: the service worker takes the page over, one reload makes it cross-origin isolated',
+    plainServer: true,
+    async run({ page, url }) {
+      await h.openProgram(page, url);
+      const state = await page.eval(() => ({
+        controlled: navigator.serviceWorker.controller !== null,
+        isolated: crossOriginIsolated,
+        reloaded: sessionStorage.getItem('shingo-reloaded-for-isolation'),
+        kind: Module.shingoRuntime.timerKind(),
+        shared: typeof SharedArrayBuffer === 'function',
+      }));
+      assert.equal(state.controlled, true, 'the service worker answers the page');
+      assert.equal(state.isolated, true, 'the page is cross-origin isolated');
+      assert.equal(state.reloaded, '1', 'the page was loaded once more for it');
+      // WebKitGTK has no SharedArrayBuffer, isolated or not.
+      assert.equal(state.kind, state.shared ? 'shared memory' : 'message channel');
+    },
+  },
+  {
+    name: 'installable: the manifest names shingo, standalone, with the program\'s icons',
+    async run({ page, url }) {
+      await h.openProgram(page, url);
+      const manifest = await page.eval(async () => {
+        const link = document.querySelector('link[rel="manifest"]');
+        const response = await fetch(link.href);
+        const body = await response.json();
+        const icons = [];
+        for (const icon of body.icons) {
+          const image = new Image();
+          image.src = new URL(icon.src, link.href).href;
+          await image.decode();
+          icons.push([icon.sizes, icon.type, `${image.naturalWidth}x${image.naturalHeight}`]);
+        }
+        return { type: response.headers.get('Content-Type'), name: body.name, display: body.display,
+          start: new URL(body.start_url, link.href).href, page: location.href, icons };
       });
-      if (lastRate < 0.8 * 1000) {
-        assert.ok(note, `${lastRate.toFixed(0)} steps a second and the page says nothing`);
-        assert.match(note.text, /1 ms/);
-        assert.match(note.text, new RegExp(`毎秒 ${note.rate} 回`));
-        assert.match(note.text, new RegExp(`only ${note.rate} times a second`));
-      } else if (lastRate > 0.95 * 1000) {
-        assert.equal(note, null, `${lastRate.toFixed(0)} steps a second and the page says ${note && note.text}`);
+      assert.match(manifest.type, /^application\/manifest\+json/);
+      assert.equal(manifest.name, 'shingo');
+      assert.equal(manifest.display, 'standalone');
+      assert.equal(manifest.start, manifest.page, 'it starts at the page');
+      assert.ok(manifest.icons.length >= 3, JSON.stringify(manifest.icons));
+      for (const [sizes, type, natural] of manifest.icons) {
+        assert.equal(type, 'image/png');
+        assert.equal(natural, sizes, 'an icon is as large as the manifest says');
       }
-      if (note) say(`the page says: ${note.text}`);
+    },
+  },
+  {
+    name: 'offline after a reload: the kept files start the program, isolated, and it steps at 1 ms',
+    async run({ page, engine, servers, say }) {
+      // A host of the case's own (plain, as most are), so that it can go away.
+      const host = await h.serve(servers.site, { plain: true });
+      try {
+        await h.openProgram(page, host.url);
+        await page.waitFor('the service worker in control', () => navigator.serviceWorker.controller !== null,
+          undefined, 20000);
+        await host.stop();
+        await reloadProgram(page);
+        const state = await page.eval(() => ({
+          isolated: crossOriginIsolated,
+          controlled: navigator.serviceWorker.controller !== null,
+          state: document.documentElement.dataset.shingoState,
+          notice: document.getElementById('shingo-notice').textContent,
+        }));
+        assert.deepEqual([state.isolated, state.controlled, state.state], [true, true, 'running'],
+          'offline: ' + JSON.stringify(state));
+        assert.equal(await lit(page), 'none');
+        await stepAtOneMs(page, engine, say);
+      } finally {
+        await host.stop();
+      }
+    },
+  },
+  ...Object.entries({
+    'opened as a file (file://)': { file: true },
+    'served without shingo.wasm': { without: 'shingo.wasm', says: /could not be loaded or started/ },
+    'served without shingo.js': { without: 'shingo.js', says: /shingo\.js could not be loaded/ },
+    'served without the font': { without: 'shingo-gothic.woff2', runs: true, says: /font \(shingo-gothic\.woff2\) could not be loaded/ },
+  }).map(([what, row]) => ({
+    name: `never a blank page: ${what}, the page says what happened and what to do`,
+    problemsExpected: true,
+    async run({ page, servers, say }) {
+      let host = null;
+      let folder = null;
+      try {
+        let url;
+        if (row.file) {
+          url = pathToFileURL(path.join(servers.site, 'index.html')).href;
+        } else {
+          folder = fs.mkdtempSync(path.join(os.tmpdir(), 'shingo-site-'));
+          fs.cpSync(servers.site, folder, { recursive: true,
+            filter: (source) => !path.basename(source).startsWith(row.without) });
+          host = await h.serve(folder);
+          url = host.url;
+        }
+        await page.goto(url);
+        const state = await page.waitFor('the page to run or say why not', () => {
+          const s = document.documentElement.dataset.shingoState;
+          return (s === 'running' || s === 'failed') &&
+            { state: s, notice: document.getElementById('shingo-notice').textContent };
+        }, undefined, 20000);
+        say(`${state.state}: ${state.notice}`);
+        if (row.file) {
+          // An engine may let a file's page load its neighbours; then it runs.
+          if (state.state === 'failed') {
+            assert.match(state.notice, /file:\/\//);
+            assert.match(state.notice, /make web-serve/);
+          }
+          return;
+        }
+        assert.equal(state.state, row.runs ? 'running' : 'failed');
+        assert.match(state.notice, row.says);
+        if (!row.runs) assert.match(state.notice, /make web-serve/, 'what to do');
+        // In Japanese as well.
+        assert.ok(await page.eval(() => document.querySelector('#shingo-notice [lang="ja"]')?.textContent.length > 0));
+      } finally {
+        if (host) await host.stop();
+        if (folder) fs.rmSync(folder, { recursive: true, force: true });
+      }
     },
   })),
   {

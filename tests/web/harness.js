@@ -47,7 +47,13 @@ async function serve(directory, { plain = false } = {}) {
     });
     child.on('exit', (code) => reject(new Error('the server ended with status ' + code)));
   });
-  return { url, stop: () => child.kill('SIGTERM') };
+  // Stopped, the port is closed once the promise resolves.
+  const stop = () => new Promise((resolve) => {
+    if (child.exitCode !== null || child.signalCode !== null) return resolve();
+    child.once('exit', () => resolve());
+    child.kill('SIGTERM');
+  });
+  return { url, stop };
 }
 
 // The program's page, loaded and showing its first complete frame.

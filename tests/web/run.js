@@ -95,7 +95,8 @@ async function runEngine(name, selected, servers) {
         await withTimeout(testCase.run({ page, url, engine: name, servers, say: (line) => said.push(line) }),
           CASE_TIMEOUT_MS, 'the case');
         const problems = await withTimeout(page.problems(), 30000, 'reading the page\'s problems');
-        if (problems.length > 0) throw new Error('the page reported: ' + problems.join(' | '));
+        if (problems.length > 0 && !testCase.problemsExpected)
+          throw new Error('the page reported: ' + problems.join(' | '));
       } catch (error) {
         failure = error instanceof Unsupported ? `${error.message} (mark the case notIn ${name})`
           : (error && error.stack ? error.stack : String(error));

@@ -36,13 +36,24 @@ class Page {
 
   async title() { return this.eval(() => document.title); }
 
-  // Polls `fn(arg)` in the page until it returns something truthy.
+  // Polls `fn(arg)` in the page until it returns something truthy. A page
+  // that is loading again (the page reloads itself once for its service
+  // worker) cannot be read for a moment: that is waited out as well.
   async waitFor(what, fn, arg, timeoutMs = 5000) {
     const end = Date.now() + timeoutMs;
+    let unreadable = null;
     for (;;) {
-      const value = await this.eval(fn, arg);
-      if (value) return value;
-      if (Date.now() > end) throw new Error('timed out waiting for ' + what);
+      try {
+        const value = await this.eval(fn, arg);
+        if (value) return value;
+        unreadable = null;
+      } catch (error) {
+        unreadable = error;
+      }
+      if (Date.now() > end) {
+        throw new Error('timed out waiting for ' + what +
+          (unreadable ? ' (the page could not be read: ' + unreadable.message + ')' : ''));
+      }
       await this.pause(20);
     }
   }
