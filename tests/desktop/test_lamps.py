@@ -2,6 +2,7 @@
 
 import time
 
+import frames
 from harness import BLACK, LABELS, LAMPS, DesktopCase
 
 # One program run, one click after another: the button clicked and the
@@ -73,19 +74,28 @@ class LampButtons(DesktopCase):
 
     def test_pressing_the_lit_lamps_button_again_never_darkens_it(self):
         # The button darkens all lamps and then lights its own inside one
-        # handler; only the end state may ever reach the screen.
+        # handler; only the end state may ever reach the screen. A dark frame
+        # may last a millisecond, far less than the time between two looks,
+        # so the frames are counted where they are drawn: the server reports
+        # every drawing request that reaches the lamp (frames.py). The click
+        # repaints the lamp once, lit; a dark frame first would be a second.
         app = self.launch()
         app.click_control("青")
         self.assertSignal(app, "blue")
         lamp = LAMPS[0]
         x, y = lamp.samples(self.t)[0]
         ox, oy = app.origin()
-        app.click_control("青")
+        app.settle()
         seen = set()
-        deadline = time.monotonic() + 0.5
-        while time.monotonic() < deadline:
-            seen.add(self.x.grab(ox + x, oy + y, 1, 1).pixel(0, 0))
+        with frames.FrameCounter(app.window.id, lamp.circle(self.t)) as counter:
+            app.click_control_handled("青")
+            deadline = time.monotonic() + 0.5
+            while time.monotonic() < deadline:
+                seen.add(self.x.grab(ox + x, oy + y, 1, 1).pixel(0, 0))
+            painted = counter.frames
         self.assertEqual(seen, {lamp.lit}, "blue lamp colours seen after pressing 青 again")
+        self.assertLessEqual(painted, 1, "the blue lamp was painted %d times after pressing 青 "
+                             "again: a frame of another colour came between" % painted)
 
     def test_clicks_away_from_the_buttons_change_nothing(self):
         app = self.launch()

@@ -11,7 +11,12 @@ import signal
 import subprocess
 import time
 
+import frames
 from harness import READOUT_AREA, DesktopCase, only, open_fd_numbers, scale, wait_for
+
+# Frames a second that reach the lamps at a 50 ms period, one per step: at
+# 1 ms the lamps must get more.
+MOST_FRAMES_PER_SECOND_AT_50_MS = 20
 
 # Fresh program, then clicks in order with the lamp lit after each. The
 # step counter lives apart from the lamps: リセット and the lamp buttons
@@ -181,6 +186,14 @@ class Stepping(DesktopCase):
         self.assertGreaterEqual(len(changes), 15, "too few changes at 1 ms: %s" % changes)
         self.assertEqual({s for _, s in changes[1:]}, {"blue", "yellow", "red"},
                          "a look found other than one lit lamp: %s" % changes)
+        # Looks alone would pass at any period short enough to change the
+        # lamps between looks; the frames that reach the lamps, counted by
+        # the server, tell a millisecond from a slower period. A 200 ms
+        # period gives 5 a second and 50 ms gives 20; the X11 program paints
+        # every step, Wine's program at most one frame every 15 ms.
+        per_second, counted = frames.frames_per_second(app.window.id, app.lamp_area(), 1.0)
+        self.assertGreater(per_second, MOST_FRAMES_PER_SECOND_AT_50_MS,
+                           "%d frames reached the lamps in a second at 1 ms" % counted)
         app.click_control("自動：終了")
         app.settle()
         self.assertUnchangedFor(app, 0.5, "after 自動：終了 at 1 ms")

@@ -177,15 +177,20 @@ TEST_F(ScrollBarMouse, DraggingWhileRunningRestartsThePeriodAtEachChange) {
 TEST_F(ScrollBarMouse, ReadoutNarrowsAsItsTextShortensAndKeepsItsLeftEdge) {
     form->ScrollBar1->SetFocus();
     backend.press(Key::PageUp);  // "900"
-    const int wide = form->Label3->Width();
+    const Rect wideBox = form->Label3->BoundsRect();
+    backend.invalidations.clear();
     backend.press(Key::Home);    // "1"
-    EXPECT_LT(form->Label3->Width(), wide);
+    EXPECT_LT(form->Label3->Width(), wideBox.width());
     EXPECT_EQ(form->Label3->Left(), 256);
-    // The old, wider box was repainted so no digits are left behind.
-    bool coveredOld = false;
-    for (const Rect& r : backend.invalidations)
-        if (r.left <= 256 && r.right >= 256 + wide) coveredOld = true;
-    EXPECT_TRUE(coveredOld);
+    // The old, wider box was repainted so no digits are left behind: every
+    // pixel of it lies in what was marked for repainting (the scroll bar's
+    // own marks lie above it and do not count).
+    for (int y = wideBox.top; y < wideBox.bottom; ++y)
+        for (int x = wideBox.left; x < wideBox.right; ++x) {
+            bool covered = false;
+            for (const Rect& r : backend.invalidations) covered = covered || r.contains({x, y});
+            ASSERT_TRUE(covered) << "(" << x << "," << y << ") of the old readout was not repainted";
+        }
 }
 
 }  // namespace
