@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <string>
 #include <utility>
 
 namespace classlib::win32 {
@@ -33,6 +35,41 @@ bool timersRefusedForTests() {
     const DWORD length = GetEnvironmentVariableW(L"SHINGO_REFUSE_TIMERS", value, 4);
     return length == 1 && value[0] == L'1';
 }
+
+// Test builds only: with SHINGO_COUNT_TICKS naming a file, each timer
+// counts the ticks it delivers and, when it is destroyed, appends the count
+// to that file as one line, so that the step rate of the real program can
+// be read from outside, where the screen shows at most a frame every 15 ms.
+class TickCountForTests {
+public:
+    explicit TickCountForTests(std::wstring path) : path_(std::move(path)) {}
+    ~TickCountForTests() {
+        const HANDLE file = CreateFileW(path_.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return;
+        const std::string line = std::to_string(ticks) + "\n";
+        DWORD written = 0;
+        WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+        CloseHandle(file);
+    }
+    TickCountForTests(const TickCountForTests&) = delete;
+    TickCountForTests& operator=(const TickCountForTests&) = delete;
+    std::uint64_t ticks = 0;
+
+private:
+    std::wstring path_;
+};
+
+std::function<void()> countedForTests(std::function<void()> tick) {
+    wchar_t path[MAX_PATH] = {};
+    const DWORD length = GetEnvironmentVariableW(L"SHINGO_COUNT_TICKS", path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return tick;
+    auto count = std::make_shared<TickCountForTests>(std::wstring(path, length));
+    return [count, tick = std::move(tick)] {
+        ++count->ticks;
+        tick();
+    };
+}
 #endif
 
 }  // namespace
@@ -50,6 +87,7 @@ std::unique_ptr<WaitableTimer> WaitableTimer::start(TimerHub& hub, std::uint32_t
                                                     std::function<void()> tick) {
 #ifdef SHINGO_TEST_HOOKS
     if (timersRefusedForTests()) return nullptr;
+    tick = countedForTests(std::move(tick));
 #endif
     bool raisedClock = false;
     HANDLE timer = highResolutionTimer();
