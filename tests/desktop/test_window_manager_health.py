@@ -3,10 +3,18 @@ says so, and gives the next case one that works (harness.py's check before
 each case)."""
 
 import os
+import select
+import shutil
 import signal
+import tempfile
+import threading
 import unittest
 
+from Xlib import X, Xatom
+from Xlib import display as xdisplay
+
 import harness
+import private_desktop
 from harness import DesktopCase, only
 
 
@@ -54,3 +62,80 @@ class NextCase(DesktopCase):
                             "the window manager put no frame around the main window")
         app.click_control("赤")
         self.assertSignal(app, "red", what="after 赤")
+
+
+class ListsButNeverMaps(threading.Thread):
+    """A window manager as openbox was once seen to be: it takes every new
+    window (SubstructureRedirect on the root), lists it in
+    _NET_CLIENT_LIST, and never maps or frames it. With `frames`, a working
+    one instead: the window goes into a frame of its own and both are
+    mapped."""
+
+    def __init__(self, display_name, frames=False):
+        super().__init__(daemon=True)
+        self.display = xdisplay.Display(display_name)
+        self.root = self.display.screen().root
+        self.frames = frames
+        self.listed = []
+        self.done = threading.Event()
+        self.root.change_attributes(event_mask=X.SubstructureRedirectMask)
+        self.display.sync()
+
+    def run(self):
+        while not self.done.is_set():
+            if self.display.pending_events() == 0:
+                select.select([self.display.fileno()], [], [], 0.05)
+                continue
+            event = self.display.next_event()
+            if event.type != X.MapRequest:
+                continue
+            self.listed.append(event.window.id)
+            self.root.change_property(self.display.intern_atom("_NET_CLIENT_LIST"), Xatom.WINDOW, 32,
+                                      self.listed)
+            if self.frames:
+                screen = self.display.screen()
+                frame = self.root.create_window(0, 0, 40, 40, 0, screen.root_depth, X.InputOutput,
+                                                X.CopyFromParent)
+                event.window.reparent(frame, 0, 0)
+                event.window.map()
+                frame.map()
+            self.display.sync()
+
+    def stop(self):
+        self.done.set()
+        self.join(5)
+        self.display.close()
+
+
+@only("x11")
+class WindowManagerProbe(unittest.TestCase):
+    """What the probe says of a window manager, on an X server of its own
+    (the suite's openbox is left alone)."""
+
+    def probe_under(self, frames):
+        work = tempfile.mkdtemp(prefix="shingo-wm-probe-")
+        self.addCleanup(shutil.rmtree, work, True)
+        server = private_desktop.XServer(work).start()
+        self.addCleanup(server.close)
+        wm = ListsButNeverMaps(server.name, frames=frames)
+        wm.start()
+        self.addCleanup(wm.stop)
+        saved = os.environ.get("DISPLAY")
+        os.environ["DISPLAY"] = server.name
+        try:
+            x = harness.XSession()
+        finally:
+            os.environ["DISPLAY"] = saved
+        self.addCleanup(x.display.close)
+        return harness.window_manager_fault(x, timeout=2), wm
+
+    def test_a_window_listed_but_never_mapped_is_a_fault(self):
+        fault, wm = self.probe_under(frames=False)
+        self.assertEqual(len(wm.listed), 1, "the probe window never reached the window manager")
+        self.assertIsNotNone(fault, "a window manager that lists new windows and never maps them "
+                             "was taken for a working one")
+        self.assertIn("listed in _NET_CLIENT_LIST but never framed and mapped", fault)
+
+    def test_a_window_framed_and_mapped_is_no_fault(self):
+        fault, _ = self.probe_under(frames=True)
+        self.assertIsNone(fault)

@@ -58,6 +58,9 @@ class AptGetWaits(unittest.TestCase):
         subprocess.run(["rm", "-rf", self.work], check=False)
 
     def hold(self, kind, path, seconds):
+        if self.holder is not None:
+            self.holder.wait()
+            self.holder.stdout.close()
         self.holder = subprocess.Popen(HOLDERS[kind](path, seconds), stdout=subprocess.PIPE, text=True)
         self.assertEqual(self.holder.stdout.readline().strip(), "held")
         return self.holder
@@ -79,7 +82,13 @@ class AptGetWaits(unittest.TestCase):
     def test_free_locks_run_apt_get_at_once_with_its_arguments(self):
         proc, _ = self.run_script(30, "install", "-y", "pkg")
         self.assertEqual(proc.returncode, 0, proc.stderr)
-        self.assertEqual([args for _, args in self.runs()], ["-o DPkg::Lock::Timeout=30 install -y pkg"])
+        # apt-get's own wait is what is left of the bound when it starts: a
+        # second of it may have gone on a loaded machine.
+        commands = [args for _, args in self.runs()]
+        self.assertEqual(len(commands), 1, commands)
+        passed = re.fullmatch(r"-o DPkg::Lock::Timeout=(\d+) install -y pkg", commands[0])
+        self.assertIsNotNone(passed, commands)
+        self.assertTrue(25 <= int(passed.group(1)) <= 30, commands)
         self.assertNotIn("waiting", proc.stderr)
 
     def test_a_held_lock_is_waited_for_and_its_holder_named(self):
@@ -109,6 +118,32 @@ class AptGetWaits(unittest.TestCase):
         self.assertIn("%s is held by process %d (python3)" % (self.locks[1], holder.pid), proc.stderr)
         self.assertEqual(self.runs(), [])
         self.assertLess(took, 30, "the bound of 2 s was not kept")
+
+    def fake_that_fails(self, times, message, status=100):
+        """apt-get that fails the first `times` runs with `message` on its
+        error output, then succeeds; each run is noted as before."""
+        with open(self.fake, "w") as out:
+            out.write("#!/bin/sh\n"
+                      "echo \"$(date +%%s.%%N) $*\" >> %s\n"
+                      "if [ \"$(wc -l < %s)\" -le %d ]; then echo '%s' >&2; exit %d; fi\n"
+                      % (self.ran, self.ran, times, message, status))
+
+    def test_a_lock_taken_between_the_look_and_apt_get_is_waited_for_again(self):
+        # apt-get update takes the lists' lock without waiting: another
+        # apt-get that took it after our look makes it fail at once.
+        self.fake_that_fails(1, "E: Could not get lock /var/lib/apt/lists/lock. It is held by "
+                                "process 4242 (apt-get)")
+        proc, _ = self.run_script(30, "update")
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertEqual(len(self.runs()), 2, proc.stderr)
+        self.assertIn("waiting again", proc.stderr)
+
+    def test_any_other_failure_is_apt_gets_own_and_not_retried(self):
+        self.fake_that_fails(1, "E: Unable to locate package shingo-no-such-package", status=100)
+        proc, _ = self.run_script(30, "install", "-y", "shingo-no-such-package")
+        self.assertEqual(proc.returncode, 100, proc.stderr)
+        self.assertEqual(len(self.runs()), 1, proc.stderr)
+        self.assertIn("Unable to locate package", proc.stderr)
 
     def test_install_deps_goes_through_the_wait(self):
         """tools/install-deps.sh installs through apt-get.sh, so it waits
