@@ -71,18 +71,28 @@ const FIREFOX_LAYOUT = 'the window is 750 x 270 CSS px in Firefox, not 692 x 249
 const WEBKIT_SHIFT_TAB = 'WebKitGTK sends Shift+Tab with key "Unidentified" (code "Tab"), and the key mapping reads key only';
 
 // The least steps a second at 1 ms that each engine must give on a loaded
-// machine. WebKitGTK paints the canvas on its main thread, and every
-// frame's painting holds the steps up (a bare worker loop gets ~950 a
-// second there, the same loop drawing a lamp on a canvas ~700, with the
-// mirror's attributes ~400): there the page must say so instead.
+// machine: well above the ~250 of the browsers' 4 ms clamp (the precise
+// figures are the benchmark's). WebKitGTK has no shared memory, and on a
+// loaded machine its rate swings from about 350 to 850 a second from one run
+// to the next (near 1000 on a quieter one): there the page's own note where
+// it falls short is what is checked.
 const MIN_STEPS_AT_1_MS = { chromium: 400, firefox: 400, webkit: null };
 
+// Which lamps are lit, as the canvas shows them and the mirror says them.
+// The mirror changes with the state and the canvas at the next frame, so
+// the two are given a few frames to agree.
 async function lit(page) {
-  const pixels = await h.litLamps(page);
-  const mirror = await h.litByMirror(page);
   const names = { blue: '青', yellow: '黄', red: '赤' };
-  assert.deepEqual(mirror, pixels.map((p) => names[p]), 'the mirror tells the lamps the canvas shows');
-  return pixels.length === 0 ? 'none' : pixels.join('+');
+  for (let frame = 0; ; ++frame) {
+    const pixels = await h.litLamps(page);
+    const mirror = await h.litByMirror(page);
+    const agree = mirror.length === pixels.length && pixels.every((p, i) => names[p] === mirror[i]);
+    if (agree || frame === 10) {
+      assert.deepEqual(mirror, pixels.map((p) => names[p]), 'the mirror tells the lamps the canvas shows');
+      return pixels.length === 0 ? 'none' : pixels.join('+');
+    }
+    await h.settle(page);
+  }
 }
 
 async function toScrollBar(page) {
@@ -189,8 +199,6 @@ async function stepAtOneMs(page, engine, say) {
     const next = { '青': '黄', '黄': '赤', '赤': '青' }[names[i - 1]];
     assert.equal(names[i], next, `step ${i + 1} follows the cycle`);
   }
-  // Well above the ~250 a second of the browsers' 4 ms clamp, with room
-  // for a loaded machine; the precise figures are the benchmark's.
   if (MIN_STEPS_AT_1_MS[engine] !== null)
     assert.ok(rate >= MIN_STEPS_AT_1_MS[engine], `${rate.toFixed(0)} steps a second`);
   // Whatever the rate, the page never lets the readout's 1 stand alone

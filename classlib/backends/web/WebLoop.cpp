@@ -11,6 +11,8 @@
 // and resumed when a callback wakes the loop.
 EM_ASYNC_JS(void, shingo_web_wait, (), { await Module.shingoRuntime.waitForWake(); });
 EM_JS(void, shingo_web_wake, (), { Module.shingoRuntime.wake(); });
+EM_JS(int, shingo_web_take_frame, (), { return Module.shingoRuntime.takeFrame() ? 1 : 0; });
+EM_JS(void, shingo_web_request_frame, (), { Module.shingoRuntime.requestFrame(); });
 
 // Called by a timer's worker when its next tick is due.
 extern "C" EMSCRIPTEN_KEEPALIVE void shingo_web_timer_due(classlib::web::WebLoop* loop, std::uint32_t id) {
@@ -50,8 +52,18 @@ void WebLoop::step() {
         return;
     }
     if (runDueTicks()) return;
-    for (WebWindow* window : std::vector<WebWindow*>(windows_)) {
-        if (std::find(windows_.begin(), windows_.end(), window) != windows_.end()) window->paintPending();
+    // The browser shows a canvas once a frame, so painting more often is
+    // work nobody sees (at 1 ms, sixteen ticks a frame), and where the page
+    // paints on its main thread it holds the ticks up: the windows paint at
+    // most once a frame, and the first time at once.
+    if (std::any_of(windows_.begin(), windows_.end(), [](const WebWindow* w) { return w->hasPendingPaint(); })) {
+        if (shingo_web_take_frame() != 0) {
+            for (WebWindow* window : std::vector<WebWindow*>(windows_)) {
+                if (std::find(windows_.begin(), windows_.end(), window) != windows_.end()) window->paintPending();
+            }
+        } else {
+            shingo_web_request_frame();
+        }
     }
     if (queue_.empty() && std::none_of(timers_.begin(), timers_.end(),
                                        [](const auto& entry) { return entry.second.due; }))

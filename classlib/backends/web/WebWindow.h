@@ -36,6 +36,7 @@ public:
     [[nodiscard]] int id() const { return id_; }
     // Paints what was invalidated, as the loop does when it is idle.
     void paintPending();
+    [[nodiscard]] bool hasPendingPaint() const { return shown_ && !pending_.empty(); }
 
 private:
     static EM_BOOL onMouse(int type, const EmscriptenMouseEvent* event, void* self);

@@ -27,6 +27,25 @@ Module.shingoRuntime = (function () {
     }
   }
 
+  // ---- Frames: the loop paints once an animation frame has come since it
+  // last painted (the first time at once), and asks for one otherwise.
+  let frameDue = true;
+  let frameRequested = false;
+  function takeFrame() {
+    const due = frameDue;
+    frameDue = false;
+    return due;
+  }
+  function requestFrame() {
+    if (frameRequested) return;
+    frameRequested = true;
+    requestAnimationFrame(() => {
+      frameRequested = false;
+      frameDue = true;
+      wake();
+    });
+  }
+
   // ---- Timers. Browsers hold nested setTimeout calls to 4 ms and more, so
   // each timer is a worker of its own that posts each tick. Deadlines are
   // absolute, so the period does not drift, and one tick at most is on its
@@ -249,7 +268,7 @@ Module.shingoRuntime = (function () {
   }
 
   return {
-    waitForWake, wake, startTimer, stopTimer, openMessageBox, messageBoxClosed,
+    waitForWake, wake, takeFrame, requestFrame, startTimer, stopTimer, openMessageBox, messageBoxClosed,
     ticksDelivered: () => ticksDelivered,
     timerKind: () => (typeof SharedArrayBuffer === 'function' && self.crossOriginIsolated
       ? 'shared memory' : 'message channel'),
