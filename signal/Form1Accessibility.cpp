@@ -23,4 +23,7 @@ void DescribeForAssistiveTechnology(TForm1& form) {
     DescribeLamp(*form.Shape3, "赤", lamps::kRedLit, lamps::kRedDark);
     // "ただ今の速さ(msec)" stands beside the scroll bar and says what it sets.
     form.ScrollBar1->SetLabelledBy(form.Label4);
+    // The readout shows the period the scroll bar sets: a status, whose
+    // every change is worth hearing.
+    form.Label3->SetAccessibleLive(true);
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Makes the page's web font: the proportional Japanese Gothic cut down to
-the characters the program shows, with its licence beside it.
+the characters the program shows, with its licence beside it, and the
+font's own metrics for the program (a script put in front of it).
 
 The characters are every caption of the window's layout, the close button's
 caption and the printable ASCII range (the numbers of the readout among
@@ -9,6 +10,7 @@ the font's licence asks of a derived font, and written as WOFF2.
 """
 
 import argparse
+import json
 import re
 import subprocess
 import sys
@@ -74,6 +76,37 @@ which follows in Japanese and in English.
     return header + "\n".join(body).strip() + "\n"
 
 
+def metrics_script(font: TTFont, chars: str) -> str:
+    """The font's design line and advance widths, in font units, as the
+    program's page-side script Module.shingoFontDesign.
+
+    The program measures its captions with these rather than with the
+    engine's reading of the font: engines differ (at 12 px Firefox takes
+    the OS/2 winDescent, 401 units, where Chromium and WebKit take the
+    horizontal header's 246), and the layout scales by the text height, so
+    every engine would lay the window out differently. The horizontal
+    header's ascender and descender are the line the desktop programs use
+    too; for IPAPGothic they add up to one em. The font has no kerning
+    (no GPOS or kern table), so a text's width is the sum of its
+    characters' advances, as the engines draw it."""
+    cmap = font.getBestCmap()
+    hmtx = font["hmtx"]
+    advances = {}
+    for c in chars:
+        glyph = cmap.get(ord(c))
+        if glyph is not None:
+            advances[str(ord(c))] = hmtx[glyph][0]
+    design = {
+        "unitsPerEm": font["head"].unitsPerEm,
+        "ascender": font["hhea"].ascent,
+        "descender": -font["hhea"].descent,
+        "advances": advances,
+    }
+    return ("// Made by app/web/subset_font.py from the page's web font: its own\n"
+            "// metrics, so that every engine lays the window out alike.\n"
+            "Module.shingoFontDesign = " + json.dumps(design, sort_keys=True) + ";\n")
+
+
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--layout", type=Path, required=True)
@@ -81,11 +114,13 @@ def main() -> int:
     parser.add_argument("--copyright", type=Path, required=True)
     parser.add_argument("--out", type=Path, required=True, help="the .woff2 to write")
     parser.add_argument("--licence", type=Path, required=True)
+    parser.add_argument("--metrics", type=Path, required=True, help="the metrics script to write")
     args = parser.parse_args()
 
     with tempfile.TemporaryDirectory() as tmp:
         text_file = Path(tmp) / "characters.txt"
-        text_file.write_text(characters(args.layout), encoding="utf-8")
+        chars = characters(args.layout)
+        text_file.write_text(chars, encoding="utf-8")
         cut = Path(tmp) / "cut.ttf"
         # The subsetter through the interpreter that runs us: Debian's
         # python3-fonttools has the module, while the pyftsubset command
@@ -95,6 +130,8 @@ def main() -> int:
              "--layout-features=*", "--desubroutinize"],
             check=True)
         font = TTFont(cut)
+        args.metrics.parent.mkdir(parents=True, exist_ok=True)
+        args.metrics.write_text(metrics_script(font, chars), encoding="utf-8")
         rename(font)
         font.flavor = "woff2"
         args.out.parent.mkdir(parents=True, exist_ok=True)

@@ -106,6 +106,7 @@ platform::AccessibleStates TControl::AccessibilityStates() const {
     platform::AccessibleStates states;
     states.visible = visible_;
     states.enabled = enabled_;
+    states.live = accessibleLive_;
     return states;
 }
 
@@ -183,6 +184,12 @@ void TControl::ChangeScale(int m, int d) {
         // A pixel height scales exactly as the point size it stands for.
         Font.SetHeight(MulDivRound(Font.Height(), m, d));
     }
+}
+
+void TControl::SetAccessibleLive(bool live) {
+    if (live == accessibleLive_) return;
+    accessibleLive_ = live;
+    AccessibleChanged();
 }
 
 void TControl::Loaded() { loading_ = false; }

@@ -94,6 +94,10 @@ public:
     // no caption of its own (a scroll bar). Neither changes what is drawn.
     [[nodiscard]] const std::string& AccessibleName() const { return accessibleName_; }
     void SetAccessibleName(const std::string& name);
+    // Tells assistive technology that the control's text is a readout the
+    // program keeps up to date (a status), not a fixed caption.
+    [[nodiscard]] bool AccessibleLive() const { return accessibleLive_; }
+    void SetAccessibleLive(bool live);
     [[nodiscard]] TControl* LabelledBy() const { return labelledBy_; }
     void SetLabelledBy(TControl* label);
 
@@ -146,6 +150,7 @@ private:
     TControlParent* parent_ = nullptr;
     TControl* labelledBy_ = nullptr;  // cleared by the form when the label goes
     std::string accessibleName_;
+    bool accessibleLive_ = false;
     Rect bounds_{};
     bool visible_ = true;
     bool enabled_ = true;

@@ -53,6 +53,9 @@ private:
     void resized(platform::Size client) override {
         app_.Dispatch([&] { target_.resized(client); });
     }
+    void screenDpiChanged(int dpi) override {
+        app_.Dispatch([&] { target_.screenDpiChanged(dpi); });
+    }
 
     TApplication& app_;
     platform::WindowEvents& target_;

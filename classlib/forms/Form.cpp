@@ -45,6 +45,7 @@ void TCustomForm::SetClientHeight(int height) {
 }
 
 void TCustomForm::ControlLeaving(TControl& control) {
+    std::erase_if(designed_, [&control](const DesignedControl& d) { return d.control == &control; });
     if (accessible_ != nullptr) accessible_->Removed(control);
     if (captured_ == &control) captured_ = nullptr;
 }
@@ -124,6 +125,11 @@ void TCustomForm::Loaded() {
 
 void TCustomForm::ApplyScaling() {
     if (!scaled_ || FindApplication() == nullptr) return;
+    designFontHeight_ = Font.Height();
+    designClientWidth_ = clientWidth_;
+    designClientHeight_ = clientHeight_;
+    designed_.clear();
+    for (TControl* control : Controls()) designed_.push_back({control, control->BoundsRect(), control->Font.Height()});
     auto& backend = Backend();
     const int dpi = backend.screenDpi();
     if (dpi != pixelsPerInch_ && pixelsPerInch_ > 0) {
@@ -131,10 +137,46 @@ void TCustomForm::ApplyScaling() {
     }
     // The reference: the height of "0" in the window font as it now is.
     const int measured = backend.fontMetrics(Font.ToFontSpec()).height;
+    appliedTextHeight_ = textHeight_;
     if (textHeight_ <= 0 || measured == textHeight_) return;
     for (TControl* control : Controls()) control->ChangeScale(measured, textHeight_);
     clientWidth_ = MulDivRound(clientWidth_, measured, textHeight_);
     clientHeight_ = MulDivRound(clientHeight_, measured, textHeight_);
+    appliedTextHeight_ = measured;
+}
+
+void TCustomForm::screenDpiChanged(int dpi) {
+    if (!scaled_ || textHeight_ <= 0 || appliedTextHeight_ <= 0 || pixelsPerInch_ <= 0 ||
+        FindApplication() == nullptr)
+        return;
+    Font.SetHeight(dpi == pixelsPerInch_ ? designFontHeight_ : MulDivRound(designFontHeight_, dpi, pixelsPerInch_));
+    const int measured = Backend().fontMetrics(Font.ToFontSpec()).height;
+    if (measured != appliedTextHeight_) ScaleTo(measured);
+    // The same places may still need new pixels (another scale of the
+    // screen draws them finer): the whole window is painted again.
+    Invalidate(Rect{0, 0, clientWidth_, clientHeight_});
+}
+
+void TCustomForm::ScaleTo(int measured) {
+    // What the controls keep of their own (the scroll bar's and the close
+    // button's parts) follows the step from the old height to the new...
+    for (TControl* control : Controls()) control->ChangeScale(measured, appliedTextHeight_);
+    // ...while the places and fonts come from the layout as read, exactly
+    // as if the window had started at this resolution.
+    for (const DesignedControl& d : designed_) {
+        const Rect& b = d.bounds;
+        const int left = MulDivRound(b.left, measured, textHeight_);
+        const int top = MulDivRound(b.top, measured, textHeight_);
+        d.control->SetBounds(left, top, MulDivRound(b.right, measured, textHeight_) - left,
+                             MulDivRound(b.bottom, measured, textHeight_) - top);
+        if (!d.control->ParentFont()) d.control->Font.SetHeight(MulDivRound(d.fontHeight, measured, textHeight_));
+        // A label fits itself to its caption again in its font as it is now.
+        d.control->Loaded();
+    }
+    appliedTextHeight_ = measured;
+    clientWidth_ = MulDivRound(designClientWidth_, measured, textHeight_);
+    clientHeight_ = MulDivRound(designClientHeight_, measured, textHeight_);
+    if (window_ != nullptr) window_->setClientSize({clientWidth_, clientHeight_});
 }
 
 TControl* TCustomForm::ControlAt(Point where) const {

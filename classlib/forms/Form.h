@@ -85,6 +85,9 @@ protected:
 
 private:
     void ApplyScaling();
+    // Places every control, the fonts and the client size for text height
+    // `measured`, from the layout as read.
+    void ScaleTo(int measured);
     [[nodiscard]] TControl* ControlAt(Point where) const;
     void ReleaseCapture();
     [[nodiscard]] bool HandleNavigationKey(const platform::KeyEvent& key);
@@ -101,12 +104,26 @@ private:
     void activeChanged(bool active) override;
     void closeRequested() override;
     void resized(platform::Size client) override;
+    void screenDpiChanged(int dpi) override;
 
     int clientWidth_ = 0;
     int clientHeight_ = 0;
     int pixelsPerInch_ = 96;
     int textHeight_ = 0;
     bool scaled_ = true;
+    // The layout as it was read, before scaling, so that a new resolution
+    // scales it afresh rather than scaling the rounded places again: the
+    // window font, the client size and each control's box and font.
+    struct DesignedControl {
+        TControl* control;
+        Rect bounds;
+        int fontHeight;
+    };
+    std::vector<DesignedControl> designed_;
+    int designFontHeight_ = 0;
+    int designClientWidth_ = 0;
+    int designClientHeight_ = 0;
+    int appliedTextHeight_ = 0;  // the text height the layout is scaled to now
     TControl* captured_ = nullptr;  // the control a press went down on, if any
     // The button whose press is in progress, whether or not a control took it.
     std::optional<platform::MouseButton> pressing_;

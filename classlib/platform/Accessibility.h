@@ -40,6 +40,9 @@ struct AccessibleStates {
     bool showing = false;    // is on a window that is shown
     bool active = false;     // a window: the active window
     bool pressed = false;    // a button: held down (mouse or Space)
+    // A label whose text is a readout that the program keeps up to date
+    // (a status line), from the start; fixed for the node's life.
+    bool live = false;
     [[nodiscard]] bool has(AccessibleState state) const;
     friend bool operator==(const AccessibleStates&, const AccessibleStates&) = default;
 };

@@ -137,6 +137,10 @@ public:
     // a taskbar's Close, the window manager's delete request).
     virtual void closeRequested() = 0;
     virtual void resized(Size client) = 0;
+    // The screen's logical resolution became `dpi` (a page moved to a
+    // screen of another scale, the page zoomed). A window system that never
+    // changes it never calls this.
+    virtual void screenDpiChanged(int /*dpi*/) {}
 };
 
 class NativeWindow {

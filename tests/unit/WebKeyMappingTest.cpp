@@ -11,6 +11,7 @@ namespace {
 using classlib::platform::Key;
 using classlib::web::DomKey;
 using classlib::web::mapDomKey;
+using classlib::web::leavesTheWindow;
 using classlib::web::programTakesKey;
 
 struct Case {
@@ -46,9 +47,72 @@ const Case kCases[] = {
     {{"", ""}, Key::Other, 0, false},
 };
 
+// The same keys in the shapes the engines send them: Chromium and Firefox
+// name Shift+Tab "Tab", WebKitGTK "Unidentified" (GTK's ISO_Left_Tab) with
+// the code "Tab". Where an engine sends no key name, the key's place
+// decides.
+struct EngineCase {
+    const char* engine;
+    DomKey dom;
+    Key key;
+    char32_t character;
+    bool taken;
+};
+
+const EngineCase kEngineCases[] = {
+    {"Chromium", {"Tab", "Tab", true}, Key::Tab, 0, true},
+    {"Firefox", {"Tab", "Tab", true}, Key::Tab, 0, true},
+    {"WebKitGTK", {"Unidentified", "Tab", true}, Key::Tab, 0, true},
+    {"WebKitGTK", {"Tab", "Tab"}, Key::Tab, 0, true},
+    {"Chromium", {"C", "KeyC", true}, Key::Character, U'c', false},
+    {"Firefox", {"c", "KeyC", false, false, true}, Key::Character, U'c', true},
+    {"WebKitGTK", {"c", "KeyC", false, false, true}, Key::Character, U'c', true},
+    // Keys an engine leaves unnamed, by their place.
+    {"unnamed", {"Unidentified", "Enter"}, Key::Enter, 0, true},
+    {"unnamed", {"Unidentified", "NumpadEnter"}, Key::Enter, 0, true},
+    {"unnamed", {"Unidentified", "Space"}, Key::Space, 0, true},
+    {"unnamed", {"Unidentified", "ArrowUp"}, Key::Up, 0, true},
+    {"unnamed", {"Unidentified", "End"}, Key::End, 0, true},
+    {"unnamed", {"Unidentified", "Escape"}, Key::Escape, 0, false},
+    {"unnamed", {"Unidentified", "KeyC", false, false, true}, Key::Character, U'c', true},
+    {"unnamed", {"Unidentified", "KeyC", true}, Key::Character, U'c', false},
+    {"unnamed", {"Unidentified", "Digit7"}, Key::Character, U'7', false},
+    {"unnamed", {"Unidentified", "Tab", false, true}, Key::Tab, 0, false},
+    {"unnamed", {"Unidentified", "ShiftLeft", true}, Key::Other, 0, false},
+    {"unnamed", {"Unidentified", ""}, Key::Other, 0, false},
+    // A name always wins over the place (a French keyboard's A is at KeyQ).
+    {"Firefox", {"a", "KeyQ"}, Key::Character, U'a', false},
+};
+
 TEST(WebKeyMapping, BrowserKeysBecomeTheLibrarysKeys) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string(c.dom.key) + " / " + std::string(c.dom.code));
+        const classlib::platform::KeyEvent event = mapDomKey(c.dom);
+        EXPECT_EQ(event.key, c.key);
+        EXPECT_EQ(event.character, c.character);
+        EXPECT_EQ(event.modifiers, (classlib::platform::Modifiers{c.dom.shift, c.dom.control, c.dom.alt}));
+        EXPECT_EQ(programTakesKey(event), c.taken);
+    }
+}
+
+// Esc alone is the way out of the window to the rest of the page; every
+// other key, Esc with a modifier included, stays with the program or the
+// browser.
+TEST(WebKeyMapping, OnlyEscAloneLeavesTheWindow) {
+    EXPECT_TRUE(leavesTheWindow(mapDomKey({"Escape", "Escape"})));
+    EXPECT_TRUE(leavesTheWindow(mapDomKey({"Esc", "Escape"})));
+    EXPECT_TRUE(leavesTheWindow(mapDomKey({"Unidentified", "Escape"})));
+    for (const DomKey& other : {DomKey{"Escape", "Escape", true}, DomKey{"Escape", "Escape", false, true},
+                                DomKey{"Escape", "Escape", false, false, true}, DomKey{"Tab", "Tab"},
+                                DomKey{"Tab", "Tab", true}, DomKey{"c", "KeyC"}, DomKey{"F4", "F4"}}) {
+        SCOPED_TRACE(std::string(other.key) + " / " + std::string(other.code));
+        EXPECT_FALSE(leavesTheWindow(mapDomKey(other)));
+    }
+}
+
+TEST(WebKeyMapping, EveryEnginesShapeOfAKeyBecomesTheSameKey) {
+    for (const EngineCase& c : kEngineCases) {
+        SCOPED_TRACE(std::string(c.engine) + ": " + std::string(c.dom.key) + " / " + std::string(c.dom.code));
         const classlib::platform::KeyEvent event = mapDomKey(c.dom);
         EXPECT_EQ(event.key, c.key);
         EXPECT_EQ(event.character, c.character);

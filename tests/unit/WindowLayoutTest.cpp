@@ -251,5 +251,64 @@ INSTANTIATE_TEST_SUITE_P(
         HalfwayCase{"the client width", 108, [](const TForm1&, HeadlessBackend& b) { return b.window().clientSize().width; }, 807}),
     halfwayCaseName);
 
+// A new resolution under the running program (a page moved to a screen of
+// another scale) lays the window out exactly as a start at that resolution
+// does, and going back gives the first layout back, pixel for pixel: the
+// places come from the layout as read, not from the rounded ones.
+struct Placed {
+    std::vector<Rect> bounds;
+    std::vector<int> fontHeights;
+    classlib::platform::Size client;
+    int scrollArrow;
+    friend bool operator==(const Placed&, const Placed&) = default;
+};
+
+Placed placesOf(TForm1& form, HeadlessBackend& backend) {
+    Placed p;
+    for (classlib::TControl* c : form.Controls()) {
+        p.bounds.push_back(c->BoundsRect());
+        p.fontHeights.push_back(c->Font.Height());
+    }
+    p.client = backend.window().clientSize();
+    p.scrollArrow = form.ScrollBar1->PartRect(classlib::ScrollPart::LineLeft).width();
+    return p;
+}
+
+Placed startedAt(int dpi) {
+    HeadlessBackend backend(dpi, 100);
+    classlib::TApplication app(backend, "Shingo", MainIcon());
+    TForm1* form = nullptr;
+    app.CreateForm(form);
+    form->Show();
+    return placesOf(*form, backend);
+}
+
+TEST_F(SignalWindow, ANewResolutionLaysTheWindowOutAsAStartThereWould) {
+    const Placed first = placesOf(*form, backend);
+    for (const int dpi : {120, 144, 168, 192, 144, 96}) {
+        SCOPED_TRACE(dpi);
+        backend.frames.clear();
+        backend.changeScreenDpi(dpi);
+        EXPECT_EQ(placesOf(*form, backend), startedAt(dpi));
+        EXPECT_FALSE(backend.frames.empty()) << "the window is painted again";
+    }
+    EXPECT_EQ(placesOf(*form, backend), first);
+    // The window still works: the lamps light, the state was kept.
+    clickOn(*form->BtnRed);
+    EXPECT_EQ(lamps(), kRedLit);
+}
+
+TEST_F(SignalWindow, TheReadoutKeepsItsTextAndFitsItAtTheNewResolution) {
+    for (int i = 0; i < 6; ++i) backend.press(Key::Tab);  // to the scroll bar
+    backend.press(Key::Home);
+    ASSERT_EQ(form->Label3->Caption(), "1");
+    const int narrow = form->Label3->Width();
+    backend.changeScreenDpi(192);
+    EXPECT_EQ(form->Label3->Caption(), "1");
+    EXPECT_EQ(form->Label3->Left(), 512);
+    EXPECT_EQ(form->Label3->Width(), backend.textWidth(form->Label3->Font.ToFontSpec(), "1"));
+    EXPECT_GT(form->Label3->Width(), narrow);
+}
+
 }  // namespace
 }  // namespace shingo::test

@@ -241,4 +241,10 @@ void HeadlessBackend::requestClose() {
     paintPending();
 }
 
+void HeadlessBackend::changeScreenDpi(int dpi) {
+    dpi_ = dpi;
+    window().events().screenDpiChanged(dpi);
+    paintPending();
+}
+
 }  // namespace classlib::headless

@@ -139,6 +139,9 @@ public:
     // The show state "the system" starts the program with.
     void setStartupShowState(platform::ShowState state) { startupShowState_ = state; }
     void requestClose();
+    // The screen's resolution becomes `dpi` under the running program (a
+    // page moved to a screen of another scale).
+    void changeScreenDpi(int dpi);
 
     // ---- Scripting the event loop: posted actions run in order inside
     // runLoop(), which returns at quit() or when nothing is left to do.

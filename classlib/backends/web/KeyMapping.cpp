@@ -62,6 +62,35 @@ char32_t toLower(char32_t c) {
     return c;
 }
 
+// Where an engine cannot name the key ("Unidentified": WebKitGTK sends
+// Shift+Tab so, as the ISO_Left_Tab it gets from GTK), its place on the
+// keyboard says which key it is.
+constexpr std::array<std::pair<std::string_view, Key>, 14> namedCodes{{
+    {"Tab", Key::Tab},
+    {"Enter", Key::Enter},
+    {"NumpadEnter", Key::Enter},
+    {"Space", Key::Space},
+    {"Escape", Key::Escape},
+    {"ArrowLeft", Key::Left},
+    {"ArrowRight", Key::Right},
+    {"ArrowUp", Key::Up},
+    {"ArrowDown", Key::Down},
+    {"PageUp", Key::PageUp},
+    {"PageDown", Key::PageDown},
+    {"Home", Key::Home},
+    {"End", Key::End},
+    {"F4", Key::F4},
+}};
+
+// A letter or digit key by its place ("KeyC", "Digit5"), or 0.
+char32_t characterOfCode(std::string_view code) {
+    if (code.size() == 4 && code.substr(0, 3) == "Key" && code[3] >= 'A' && code[3] <= 'Z')
+        return static_cast<char32_t>(code[3] - 'A' + 'a');
+    if (code.size() == 6 && code.substr(0, 5) == "Digit" && code[5] >= '0' && code[5] <= '9')
+        return static_cast<char32_t>(code[5]);
+    return 0;
+}
+
 }  // namespace
 
 platform::KeyEvent mapDomKey(const DomKey& dom) {
@@ -73,11 +102,26 @@ platform::KeyEvent mapDomKey(const DomKey& dom) {
             return event;
         }
     }
+    if (dom.key == "Unidentified") {
+        for (const auto& [name, key] : namedCodes) {
+            if (dom.code == name) {
+                event.key = key;
+                return event;
+            }
+        }
+        if (const char32_t c = characterOfCode(dom.code); c != 0) {
+            event.key = Key::Character;
+            event.character = c;
+            return event;
+        }
+        event.key = Key::Other;
+        return event;
+    }
     // With Alt held some layouts type another character (Option+C is "ç"
     // on a Mac); the key's place on the keyboard says which letter it is.
-    if (dom.alt && dom.code.size() == 4 && dom.code.substr(0, 3) == "Key") {
+    if (const char32_t c = characterOfCode(dom.code); dom.alt && c >= U'a' && c <= U'z') {
         event.key = Key::Character;
-        event.character = toLower(static_cast<char32_t>(dom.code[3]));
+        event.character = c;
         return event;
     }
     if (const char32_t c = singleCodePoint(dom.key); c > 0x20 && c != 0x7F) {
@@ -107,6 +151,10 @@ bool programTakesKey(const platform::KeyEvent& key) {
         case Key::Character: return key.modifiers.alt;
         default: return false;
     }
+}
+
+bool leavesTheWindow(const platform::KeyEvent& key) {
+    return key.key == Key::Escape && !key.modifiers.shift && !key.modifiers.control && !key.modifiers.alt;
 }
 
 }  // namespace classlib::web

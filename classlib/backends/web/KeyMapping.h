@@ -23,4 +23,10 @@ struct DomKey {
 // F5, Ctrl+Tab...).
 [[nodiscard]] bool programTakesKey(const platform::KeyEvent& key);
 
+// Whether the key takes the page's focus out of the program's window: Esc
+// alone, which the program's window does nothing with (no button cancels),
+// and which browsers hand to the page. With a modifier it is left alone
+// (Shift+Esc, Ctrl+Esc and Alt+Esc belong to browsers and desktops).
+[[nodiscard]] bool leavesTheWindow(const platform::KeyEvent& key);
+
 }  // namespace classlib::web

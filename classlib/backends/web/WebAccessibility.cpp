@@ -104,9 +104,9 @@ void WebAccessibility::refresh(platform::AccessibleNode& node) {
     const platform::AccessibleStates states = node.states();
     if (role == AccessibleRole::Label) {
         set(id, "text", node.text().value_or(node.name()));
-        if (readouts_.count(id) != 0) {
-            set(id, "role", "status");
-        }
+        // A readout is a status from the start, so a screen reader tells
+        // each new value without being asked.
+        set(id, "role", states.live ? "status" : ariaRole(role));
     } else {
         set(id, "aria-label", node.name());
     }
@@ -171,7 +171,6 @@ void WebAccessibility::forget(platform::AccessibleNode& node) {
     ids_.erase(&node);
     nodes_.erase(id);
     windowOf_.erase(id);
-    readouts_.erase(id);
 }
 
 void WebAccessibility::notify(const platform::AccessibleEvent& event) {
@@ -190,7 +189,6 @@ void WebAccessibility::notify(const platform::AccessibleEvent& event) {
                 set(id, "aria-valuenow", number(range->current));
             return;
         case Kind::TextChanged:
-            if (event.node->role() == AccessibleRole::Label) readouts_[id] = true;
             refresh(*event.node);
             return;
         case Kind::NameChanged:

@@ -45,8 +45,6 @@ private:
     // The page window of each element, and the windows that have a tree.
     std::map<int, int> windowOf_;
     std::map<int, int> treeOfWindow_;
-    // Labels whose text has changed: they are read out as a status.
-    std::map<int, bool> readouts_;
 };
 
 }  // namespace classlib::web

@@ -14,6 +14,7 @@
 EM_JS(void, shingo_web_prepare_page, (), {
     Module.shingoWindows = Module.shingoWindows || new Map();
 });
+EM_JS(int, shingo_web_screen_dpi, (), { return Math.max(1, Math.round(96 * (window.devicePixelRatio || 1))); });
 
 namespace classlib::web {
 namespace {
@@ -44,9 +45,10 @@ public:
 
     // A page is shown as it is: nothing hands it a show state.
     platform::ShowState startupShowState() override { return platform::ShowState::Normal; }
-    // CSS pixels are 96 to the inch by definition; the device pixel ratio
-    // is the canvas's business, not the layout's.
-    int screenDpi() override { return 96; }
+    // CSS pixels are 96 to the inch by definition, so a device pixel ratio
+    // of r is a screen of 96 r dots to the inch: the window is laid out for
+    // it as a desktop lays it out, and drawn in device pixels.
+    int screenDpi() override { return shingo_web_screen_dpi(); }
     platform::FontMetrics fontMetrics(const platform::FontSpec& font) override { return fonts_.metrics(font); }
     int textWidth(const platform::FontSpec& font, std::string_view utf8) override {
         return fonts_.textWidth(font, utf8);

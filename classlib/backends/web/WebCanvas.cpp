@@ -10,12 +10,14 @@
 #include "classlib/backends/common/DottedOutline.h"
 #include "classlib/backends/common/EllipseSpans.h"
 
-// ---- The 2D context of window `id`, scaled to device pixels, clipped.
+// ---- The 2D context of window `id`, clipped. The window's client pixels
+// are the canvas's own, one to one: the library lays the window out for
+// the screen's real resolution (96 dpi times the device pixel ratio), so
+// every edge falls on a device pixel and nothing is blended.
 EM_JS(void, shingo_web_begin_paint, (int id, int left, int top, int right, int bottom), {
     const ctx = Module.shingoWindows.get(id).ctx;
-    const dpr = Module.shingoWindows.get(id).dpr;
     ctx.save();
-    ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.imageSmoothingEnabled = false;
     ctx.beginPath();
     ctx.rect(left, top, right - left, bottom - top);
@@ -71,22 +73,21 @@ EM_JS(void, shingo_web_text, (int id, int x, int baseline, int px, const char* u
     ctx.fillStyle = '#' + rgb.toString(16).padStart(6, '0');
     ctx.fillText(UTF8ToString(utf8), x, baseline);
 });
-// Lamps: an offscreen canvas per window, size, pen and fill, at the
-// window's device scale, made from the spans the first time it is drawn.
+// Lamps: an offscreen canvas per window, size, pen and fill, made from the
+// spans the first time it is drawn, then copied pixel for pixel.
 EM_JS(int, shingo_web_copy_lamp, (int id, int x, int y, const char* key), {
     const w = Module.shingoWindows.get(id);
     const lamp = w.lamps.get(UTF8ToString(key));
     if (!lamp) return 0;
-    w.ctx.drawImage(lamp.canvas, x, y, lamp.width, lamp.height);
+    w.ctx.drawImage(lamp.canvas, x, y);
     return 1;
 });
 EM_JS(void, shingo_web_make_lamp, (int id, const char* key, int width, int height, const int* spans, int count), {
     const w = Module.shingoWindows.get(id);
     const canvas = document.createElement('canvas');
-    canvas.width = Math.round(width * w.dpr);
-    canvas.height = Math.round(height * w.dpr);
+    canvas.width = width;
+    canvas.height = height;
     const ctx = canvas.getContext('2d');
-    ctx.setTransform(w.dpr, 0, 0, w.dpr, 0, 0);
     const base = spans >> 2;
     for (let i = 0; i < count; ++i) {
         const rgb = HEAP32[base + 4 * i + 3];
@@ -94,7 +95,7 @@ EM_JS(void, shingo_web_make_lamp, (int id, const char* key, int width, int heigh
         const row = HEAP32[base + 4 * i], left = HEAP32[base + 4 * i + 1], right = HEAP32[base + 4 * i + 2];
         ctx.fillRect(left, row, right - left, 1);
     }
-    w.lamps.set(UTF8ToString(key), { canvas, width, height });
+    w.lamps.set(UTF8ToString(key), { canvas });
 });
 // Pictures: made into an offscreen canvas once (alpha 0 stays clear, every
 // other pixel opaque), then copied in part.

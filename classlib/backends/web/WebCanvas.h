@@ -1,9 +1,10 @@
 #pragma once
-// Drawing on a window's <canvas> through its 2D context. The context is
-// scaled by the device pixel ratio, so the library draws in CSS pixels and
-// the backing store holds every device pixel: sharp at 2x. Lamps are the
-// same pixel runs as on the desktop (common/EllipseSpans), drawn once per
-// size and colour into an offscreen canvas and copied from there after.
+// Drawing on a window's <canvas> through its 2D context, in the canvas's
+// own pixels, which are the screen's device pixels: the library lays the
+// window out for the screen's real resolution, as on a desktop, so the page
+// shows what a desktop shows at that resolution. Lamps are the same pixel
+// runs as on the desktop (common/EllipseSpans), drawn once per size and
+// colour into an offscreen canvas and copied from there after.
 
 #include <string_view>
 

@@ -8,68 +8,16 @@
 #include "classlib/backends/web/KeyMapping.h"
 #include "classlib/backends/web/WebCanvas.h"
 
-// The window's elements in the page's host element (#shingo, else the
-// body), hidden until shown. Pointer capture keeps a held button's moves and
-// release with the canvas wherever the pointer goes.
-EM_JS(void, shingo_web_create_window, (int id), {
-    const host = document.getElementById('shingo') || document.body;
-    const root = document.createElement('div');
-    root.id = 'shingo-window-' + id;
-    root.className = 'shingo-window';
-    root.tabIndex = -1;
-    root.hidden = true;
-    const canvas = document.createElement('canvas');
-    canvas.id = 'shingo-canvas-' + id;
-    canvas.className = 'shingo-canvas';
-    canvas.setAttribute('aria-hidden', 'true');
-    canvas.addEventListener('pointerdown', (e) => {
-        if (e.pointerType === 'mouse') canvas.setPointerCapture(e.pointerId);
-    });
-    canvas.addEventListener('contextmenu', (e) => e.preventDefault());
-    const mirror = document.createElement('div');
-    mirror.className = 'shingo-mirror';
-    root.append(canvas, mirror);
-    host.appendChild(root);
-    Module.shingoWindows.set(id, {
-        root, canvas, mirror, ctx: canvas.getContext('2d'), dpr: window.devicePixelRatio || 1,
-        width: 0, height: 0, lamps: new Map(), images: new Map(),
-    });
-});
-EM_JS(void, shingo_web_destroy_window, (int id), {
-    const w = Module.shingoWindows.get(id);
-    if (!w) return;
-    w.root.remove();
-    Module.shingoWindows.delete(id);
-});
-// Sizes the canvas to the client area in CSS pixels and its backing store
-// to the device's pixels; a new scale drops the pictures made for the old.
+// The window's elements, its size and place on the page, the pointer and
+// the screen's scale: js/window.js.
+EM_JS(void, shingo_web_create_window, (int id, void* self), { Module.shingoWindowPage.create(id, self); });
+EM_JS(void, shingo_web_destroy_window, (int id), { Module.shingoWindowPage.destroy(id); });
+// The client area, in the screen's device pixels.
 EM_JS(void, shingo_web_size_window, (int id, int width, int height), {
-    const w = Module.shingoWindows.get(id);
-    const dpr = window.devicePixelRatio || 1;
-    if (dpr !== w.dpr) {
-        w.lamps.clear();
-        w.dpr = dpr;
-    }
-    w.width = width;
-    w.height = height;
-    w.canvas.style.width = width + 'px';
-    w.canvas.style.height = height + 'px';
-    w.root.style.width = width + 'px';
-    w.root.style.height = height + 'px';
-    w.canvas.width = Math.max(1, Math.round(width * dpr));
-    w.canvas.height = Math.max(1, Math.round(height * dpr));
+    Module.shingoWindowPage.size(id, width, height);
 });
-EM_JS(int, shingo_web_scale_changed, (int id), {
-    const w = Module.shingoWindows.get(id);
-    return (window.devicePixelRatio || 1) !== w.dpr ? 1 : 0;
-});
-EM_JS(void, shingo_web_show_window, (int id, int visible), {
-    const w = Module.shingoWindows.get(id);
-    w.root.hidden = !visible;
-    // The program has the keyboard when its window opens, as on a desktop.
-    if (visible) w.root.focus({ preventScroll: true });
-});
-EM_JS(void, shingo_web_refocus, (int id), { Module.shingoA11y.refocus(id); });
+EM_JS(void, shingo_web_leave_window, (int id), { Module.shingoWindowPage.leave(id); });
+EM_JS(void, shingo_web_show_window, (int id, int visible), { Module.shingoWindowPage.show(id, visible !== 0); });
 // For the benchmarks: when the window's first complete frame was drawn.
 EM_JS(void, shingo_web_mark_first_frame, (), { performance.mark('shingo-first-frame'); });
 EM_JS(int, shingo_web_page_has_focus, (), { return document.hasFocus() ? 1 : 0; });
@@ -94,10 +42,18 @@ EM_JS(int, shingo_web_window_top, (int id), {
     return Math.round(w.canvas.getBoundingClientRect().top + window.screenY);
 });
 
+extern "C" EMSCRIPTEN_KEEPALIVE void shingo_web_pointer(classlib::web::WebWindow* window, int type, int x, int y,
+                                                       int button) {
+    window->pointerFromPage(type, {x, y}, button);
+}
+extern "C" EMSCRIPTEN_KEEPALIVE void shingo_web_scale_changed(classlib::web::WebWindow* window, int dpi) {
+    window->screenDpiFromPage(dpi);
+}
+
 namespace classlib::web {
 namespace {
 
-std::optional<platform::MouseButton> mouseButton(unsigned short button) {
+std::optional<platform::MouseButton> mouseButton(int button) {
     switch (button) {
         case 0: return platform::MouseButton::Left;
         case 1: return platform::MouseButton::Middle;
@@ -106,43 +62,35 @@ std::optional<platform::MouseButton> mouseButton(unsigned short button) {
     }
 }
 
+// What js/window.js says a pointer did.
+enum PointerEvent { kPointerDown = 0, kPointerMove = 1, kPointerUp = 2, kPointerLost = 3 };
+
 }  // namespace
 
 WebWindow::WebWindow(int id, platform::WindowEvents& events, WebLoop& loop, WebFonts& fonts)
     : id_(id),
       rootSelector_("#shingo-window-" + std::to_string(id)),
-      canvasSelector_("#shingo-canvas-" + std::to_string(id)),
       events_(events),
       loop_(loop),
       fonts_(fonts),
       alive_(std::make_shared<WebWindow*>(this)) {
-    shingo_web_create_window(id_);
-    const char* canvas = canvasSelector_.c_str();
+    shingo_web_create_window(id_, this);
     const char* root = rootSelector_.c_str();
-    emscripten_set_mousedown_callback(canvas, this, EM_FALSE, &WebWindow::onMouse);
-    emscripten_set_mouseup_callback(canvas, this, EM_FALSE, &WebWindow::onMouse);
-    emscripten_set_mousemove_callback(canvas, this, EM_FALSE, &WebWindow::onMouse);
     emscripten_set_keydown_callback(root, this, EM_FALSE, &WebWindow::onKey);
     emscripten_set_keyup_callback(root, this, EM_FALSE, &WebWindow::onKey);
     emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, &WebWindow::onFocus);
     emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, &WebWindow::onFocus);
-    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, &WebWindow::onResize);
     loop_.addWindow(*this);
 }
 
 WebWindow::~WebWindow() {
     *alive_ = nullptr;
     loop_.removeWindow(*this);
-    const char* canvas = canvasSelector_.c_str();
     const char* root = rootSelector_.c_str();
-    emscripten_set_mousedown_callback(canvas, nullptr, EM_FALSE, nullptr);
-    emscripten_set_mouseup_callback(canvas, nullptr, EM_FALSE, nullptr);
-    emscripten_set_mousemove_callback(canvas, nullptr, EM_FALSE, nullptr);
     emscripten_set_keydown_callback(root, nullptr, EM_FALSE, nullptr);
     emscripten_set_keyup_callback(root, nullptr, EM_FALSE, nullptr);
     emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
     emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
-    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
     shingo_web_destroy_window(id_);
 }
 
@@ -206,34 +154,37 @@ void WebWindow::paintPending() {
     }
 }
 
-void WebWindow::deviceScaleMayHaveChanged() {
-    if (shingo_web_scale_changed(id_) == 0) return;
-    shingo_web_size_window(id_, size_.width, size_.height);
-    pending_ = platform::Rect{0, 0, size_.width, size_.height};
-    wakeLoop();
+void WebWindow::screenDpiFromPage(int dpi) {
+    // The page shows the canvas at the new ratio already; the program lays
+    // the window out for it and paints it again.
+    post(false, [dpi](platform::WindowEvents& events) { events.screenDpiChanged(dpi); });
 }
 
-EM_BOOL WebWindow::onMouse(int type, const EmscriptenMouseEvent* event, void* self) {
-    auto& window = *static_cast<WebWindow*>(self);
-    const platform::Point where{static_cast<int>(event->targetX), static_cast<int>(event->targetY)};
-    if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
-        window.post(true, [where](platform::WindowEvents& events) { events.mouseMove(where); });
-        return EM_FALSE;
+void WebWindow::pointerFromPage(int type, platform::Point where, int button) {
+    switch (type) {
+        case kPointerMove:
+            post(true, [where](platform::WindowEvents& events) { events.mouseMove(where); });
+            return;
+        case kPointerDown:
+            if (const std::optional<platform::MouseButton> b = mouseButton(button)) {
+                ++buttonsHeld_;
+                post(true, [where, b = *b](platform::WindowEvents& events) { events.mouseDown(where, b); });
+            }
+            return;
+        case kPointerUp:
+            if (const std::optional<platform::MouseButton> b = mouseButton(button); b && buttonsHeld_ > 0) {
+                --buttonsHeld_;
+                post(true, [where, b = *b](platform::WindowEvents& events) { events.mouseUp(where, b); });
+            }
+            return;
+        case kPointerLost:
+            if (buttonsHeld_ > 0) {
+                buttonsHeld_ = 0;
+                post(true, [](platform::WindowEvents& events) { events.captureLost(); });
+            }
+            return;
+        default: return;
     }
-    const std::optional<platform::MouseButton> button = mouseButton(event->button);
-    if (!button) return EM_FALSE;
-    if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) {
-        ++window.buttonsHeld_;
-        // The page's focus goes back to the program's window (a press keeps
-        // it where it was otherwise, or takes it to the page's body).
-        shingo_web_refocus(window.id_);
-        window.post(true, [where, b = *button](platform::WindowEvents& events) { events.mouseDown(where, b); });
-        return EM_TRUE;
-    }
-    if (window.buttonsHeld_ == 0) return EM_FALSE;
-    --window.buttonsHeld_;
-    window.post(true, [where, b = *button](platform::WindowEvents& events) { events.mouseUp(where, b); });
-    return EM_TRUE;
 }
 
 EM_BOOL WebWindow::onKey(int type, const EmscriptenKeyboardEvent* event, void* self) {
@@ -245,6 +196,10 @@ EM_BOOL WebWindow::onKey(int type, const EmscriptenKeyboardEvent* event, void* s
         window.post(true, [key](platform::WindowEvents& events) { events.keyDown(key); });
     else
         window.post(true, [key](platform::WindowEvents& events) { events.keyUp(key); });
+    // Esc does nothing in the program, so it is the keyboard's way out of
+    // the window to the rest of the page (Tab and Shift+Tab go round the
+    // program's controls, as on a desktop). The program still gets the key.
+    if (type == EMSCRIPTEN_EVENT_KEYDOWN && leavesTheWindow(key)) shingo_web_leave_window(window.id_);
     return programTakesKey(key) ? EM_TRUE : EM_FALSE;
 }
 
@@ -258,11 +213,6 @@ EM_BOOL WebWindow::onFocus(int type, const EmscriptenFocusEvent* /*event*/, void
         window.post(false, [](platform::WindowEvents& events) { events.captureLost(); });
     }
     window.post(false, [active](platform::WindowEvents& events) { events.activeChanged(active); });
-    return EM_FALSE;
-}
-
-EM_BOOL WebWindow::onResize(int /*type*/, const EmscriptenUiEvent* /*event*/, void* self) {
-    static_cast<WebWindow*>(self)->deviceScaleMayHaveChanged();
     return EM_FALSE;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // A top-level window in the page: a <div> holding the <canvas> the library
-// draws on (sized to the client area in CSS pixels, its backing store to
-// device pixels) and the mirror of its accessible tree. Input comes through
-// Emscripten's html5.h callbacks, which only queue it for the loop.
+// draws on (its pixels the screen's device pixels, the client area's one to
+// one) and the mirror of its accessible tree. Keys come through
+// Emscripten's html5.h callbacks, the pointer (mouse, touch, pen) and the
+// screen's scale through js/window.js; both only queue them for the loop.
 
 #include <emscripten/html5.h>
 
@@ -37,19 +38,19 @@ public:
     // Paints what was invalidated, as the loop does when it is idle.
     void paintPending();
     [[nodiscard]] bool hasPendingPaint() const { return shown_ && !pending_.empty(); }
+    // From js/window.js: a pointer's press (button 0-2), move, release or
+    // loss, at client pixel `where`; the screen's new resolution.
+    void pointerFromPage(int type, platform::Point where, int button);
+    void screenDpiFromPage(int dpi);
 
 private:
-    static EM_BOOL onMouse(int type, const EmscriptenMouseEvent* event, void* self);
     static EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* event, void* self);
     static EM_BOOL onFocus(int type, const EmscriptenFocusEvent* event, void* self);
-    static EM_BOOL onResize(int type, const EmscriptenUiEvent* event, void* self);
     // Queues `deliver` for the loop; it is dropped if the window is gone by then.
     void post(bool isInput, std::function<void(platform::WindowEvents&)> deliver);
-    void deviceScaleMayHaveChanged();
 
     int id_;
     std::string rootSelector_;
-    std::string canvasSelector_;
     platform::WindowEvents& events_;
     WebLoop& loop_;
     WebFonts& fonts_;

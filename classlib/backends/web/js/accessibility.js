@@ -48,14 +48,45 @@ Module.shingoA11y = (function () {
     }
   }
 
+  // Places an element over its node, given in the window's client pixels
+  // (the screen's device pixels), in the page's CSS pixels. A slider (the
+  // scroll bar) gets a zone of its own over the canvas where the browser
+  // leaves a touch to the program (touch-action: none), so that its thumb
+  // can be dragged; everywhere else a touch may pan and pinch the page.
+  const placed = new Map();  // element id -> [left, top, width, height]
   function place(id, left, top, width, height) {
     const element = elements.get(id);
     if (!element) return;
+    placed.set(id, [left, top, width, height]);
+    const w = Module.shingoWindows.get(Number(element.dataset.window));
+    const dpr = w ? w.dpr : 1;
+    const box = [left / dpr + 'px', top / dpr + 'px', width / dpr + 'px', height / dpr + 'px'];
     const style = element.style;
-    const place = [left + 'px', top + 'px', width + 'px', height + 'px'];
-    if (style.left === place[0] && style.top === place[1] && style.width === place[2] &&
-        style.height === place[3]) return;
-    [style.left, style.top, style.width, style.height] = place;
+    if (style.left !== box[0] || style.top !== box[1] || style.width !== box[2] || style.height !== box[3])
+      [style.left, style.top, style.width, style.height] = box;
+    if (w && element.getAttribute('role') === 'slider') {
+      if (!element.shingoDragZone) {
+        const zone = document.createElement('div');
+        zone.className = 'shingo-drag-zone';
+        zone.setAttribute('aria-hidden', 'true');
+        w.root.insertBefore(zone, w.mirror);
+        w.dragZones.add(zone);
+        element.shingoDragZone = zone;
+      }
+      const zone = element.shingoDragZone.style;
+      // Within the window: the slider's parent is the window's own element.
+      [zone.left, zone.top, zone.width, zone.height] = box;
+      zone.display = element.hidden ? 'none' : '';
+    }
+  }
+
+  // After a change of the screen's scale: every element of the window
+  // again, at the new ratio.
+  function placeAgain(windowId) {
+    placed.forEach((box, id) => {
+      const element = elements.get(id);
+      if (element && Number(element.dataset.window) === windowId) place(id, box[0], box[1], box[2], box[3]);
+    });
   }
 
   function setFocusable(id, focusable) {
@@ -97,13 +128,24 @@ Module.shingoA11y = (function () {
     }
   }
 
+  function forget(element) {
+    const id = Number(element.id.slice(12));
+    if (element.shingoDragZone) {
+      const w = Module.shingoWindows.get(Number(element.dataset.window));
+      if (w) w.dragZones.delete(element.shingoDragZone);
+      element.shingoDragZone.remove();
+    }
+    elements.delete(id);
+    placed.delete(id);
+  }
+
   function remove(id) {
     const element = elements.get(id);
     if (!element) return;
-    for (const child of element.querySelectorAll('.shingo-node')) elements.delete(Number(child.id.slice(12)));
+    for (const child of element.querySelectorAll('.shingo-node')) forget(child);
+    forget(element);
     element.remove();
-    elements.delete(id);
   }
 
-  return { create, set, place, setFocusable, focus, refocus, remove };
+  return { create, set, place, placeAgain, setFocusable, focus, refocus, remove };
 })();
