@@ -64,12 +64,6 @@ const CLOSINGS = {
 const ALLOWED_REQUESTS = ['', 'loader.js', 'sw.js', 'shingo.js', 'shingo.wasm', 'shingo-gothic.woff2', 'shingo.webmanifest',
   'icons/shingo-48.png', 'icons/shingo-128.png', 'icons/shingo-256.png'];
 
-// Known failures of today's page, each with its cause (the marks come off
-// with the fix; a marked case that passes fails the run).
-const FIREFOX_LAYOUT = 'the window is 750 x 270 CSS px in Firefox, not 692 x 249 (its font metrics give a text ' +
-  'height of 13 at 12 px), so every control is out of its place';
-const WEBKIT_SHIFT_TAB = 'WebKitGTK sends Shift+Tab with key "Unidentified" (code "Tab"), and the key mapping reads key only';
-
 // The least steps a second at 1 ms that each engine must give on a loaded
 // machine: well above the ~250 of the browsers' 4 ms clamp (the precise
 // figures are the benchmark's). WebKitGTK has no shared memory, and on a
@@ -133,34 +127,120 @@ async function recordSteps(page) {
   });
 }
 
-// Checks that every pixel of each lamp's square is the face, the pen or
-// the lamp's fill (no blended edge anywhere), and that each CSS pixel is a
-// uniform block of scale x scale device pixels.
-async function assertLampsSharp(page, scale) {
-  const canvasSize = await page.eval(() => {
-    const c = document.querySelector('canvas.shingo-canvas');
-    return [c.width, c.height, c.style.width, c.style.height];
-  });
-  assert.deepEqual(canvasSize, [h.CLIENT.width * scale, h.CLIENT.height * scale,
-    h.CLIENT.width + 'px', h.CLIENT.height + 'px'], 'CSS size and device-pixel backing store');
-  await h.clickButton(page, '青');
-  await h.settle(page);
+// The layout's scaling rule for a device pixel ratio: a screen of 96 r dpi,
+// the window font -12 r rounded, which measures that height in the page's
+// font (its line is one em), and every place times T / 12 rounded, halves
+// away from zero.
+function layoutAt(ratio) {
+  const dpi = Math.round(96 * ratio);
+  const t = Math.round(12 * dpi / 96);
+  const scale = (v) => Math.round(v * t / 12);
+  const box = ([x, y, w, hh]) => {
+    const left = scale(x), top = scale(y);
+    return [left, top, scale(x + w) - left, scale(y + hh) - top];
+  };
+  return { t, client: [scale(h.CLIENT.width), scale(h.CLIENT.height)], box };
+}
+
+// The circle a lamp draws in its box (its pen one pixel wide): the
+// largest centred square's rectangle, right and bottom exclusive.
+function circleIn([, , w, hh]) {
+  const size = Math.min(w, hh);
+  const x = Math.trunc((w - size) / 2), y = Math.trunc((hh - size) / 2);
+  return { x, y, size };
+}
+
+// Every device pixel of each lamp's box as the program drew it on the
+// canvas: only the face, the black pen and the lamp's fill, nothing
+// blended; everything well inside the circle the fill, everything well
+// outside the face, and the pen in the ring between. Returns what it saw.
+async function assertLampsExact(page, ratio) {
+  const layout = layoutAt(ratio);
+  const seen = {};
   for (const [name, lamp] of Object.entries(h.LAMPS)) {
-    const image = await h.grab(page, lamp.rect);
+    const box = layout.box(lamp.rect);
+    const image = await h.grabDevice(page, box);
     const fill = name === 'blue' ? lamp.lit : lamp.dark;
-    const allowed = [h.FACE, [0, 0, 0], fill];
-    let fillPixels = 0;
+    const circle = circleIn(box);
+    const centre = [circle.x + circle.size / 2, circle.y + circle.size / 2];
+    const radius = circle.size / 2;
+    let fillPixels = 0, penPixels = 0, blended = 0;
+    const wrong = [];
     for (let y = 0; y < image.height; ++y) {
       for (let x = 0; x < image.width; ++x) {
         const p = h.pixel(image, x, y);
-        assert.ok(allowed.some((a) => h.same(a, p)), `${name} lamp pixel (${x}, ${y}) is ${p}`);
+        const d = Math.hypot(x + 0.5 - centre[0], y + 0.5 - centre[1]);
         if (h.same(p, fill)) ++fillPixels;
-        const block = h.pixel(image, x - (x % scale), y - (y % scale));
-        assert.ok(h.same(block, p), `${name} lamp: device pixel (${x}, ${y}) differs within its CSS pixel`);
+        else if (h.same(p, [0, 0, 0])) ++penPixels;
+        else if (!h.same(p, h.FACE)) ++blended;
+        const expected = d <= radius - 2 ? fill : d >= radius + 1 ? h.FACE : null;
+        if (expected !== null && !h.same(p, expected) && wrong.length < 5) wrong.push(`(${x}, ${y}) ${p}`);
       }
     }
-    assert.ok(fillPixels > 0.6 * image.width * image.height, `${name} lamp is filled`);
+    seen[name] = { box, fillPixels, penPixels, blended };
+    assert.equal(blended, 0, `${name} lamp at ${ratio}: ${blended} blended pixels`);
+    assert.deepEqual(wrong, [], `${name} lamp at ${ratio}: pixels out of place`);
+    // The pen goes all the way round: at least one pixel per row it spans.
+    assert.ok(penPixels >= circle.size, `${name} lamp at ${ratio}: ${penPixels} pen pixels`);
   }
+  return seen;
+}
+
+// Which lamps the canvas shows lit, from the device pixel at each circle's
+// centre, for the layout at `ratio`.
+async function litLampsAt(page, ratio) {
+  const layout = layoutAt(ratio);
+  const lit = [];
+  for (const [name, lamp] of Object.entries(h.LAMPS)) {
+    const box = layout.box(lamp.rect);
+    const circle = circleIn(box);
+    const centre = Math.floor(circle.size / 2);
+    const image = await h.grabDevice(page, [box[0] + circle.x + centre, box[1] + circle.y + centre, 1, 1]);
+    const colour = h.pixel(image, 0, 0);
+    if (h.same(colour, lamp.lit)) lit.push(name);
+    else if (!h.same(colour, lamp.dark)) throw new Error(`the ${name} lamp shows ${colour} at ${ratio}`);
+  }
+  return lit;
+}
+
+// The window's canvas at ratio r: the client area of the layout at 96 r dpi
+// in device pixels, shown at that size over r in CSS pixels, and on the
+// screen exactly as the canvas holds it (a screenshot in device pixels of
+// where the canvas is, compared in the page with the canvas's own pixels).
+async function assertShownOneToOne(page, ratio) {
+  const layout = layoutAt(ratio);
+  const size = await page.eval(() => {
+    const c = document.querySelector('canvas.shingo-canvas');
+    const r = c.getBoundingClientRect();
+    return { device: [c.width, c.height], css: [r.left, r.top, r.width, r.height] };
+  });
+  assert.deepEqual(size.device, layout.client, `the canvas at ${ratio} holds the client area in device pixels`);
+  assert.ok(Math.abs(size.css[2] - layout.client[0] / ratio) < 0.02 &&
+    Math.abs(size.css[3] - layout.client[1] / ratio) < 0.02, `CSS size at ${ratio}: ${size.css}`);
+  const left = Math.round(size.css[0] * ratio), top = Math.round(size.css[1] * ratio);
+  const shot = await page.deviceScreenshot();
+  const differing = await page.eval(async ({ png, left, top }) => {
+    const picture = new Image();
+    picture.src = 'data:image/png;base64,' + png;
+    await picture.decode();
+    const canvas = document.querySelector('canvas.shingo-canvas');
+    const read = (source, sx, sy) => {
+      const copy = document.createElement('canvas');
+      copy.width = canvas.width;
+      copy.height = canvas.height;
+      const context = copy.getContext('2d', { willReadFrequently: true });
+      context.drawImage(source, sx, sy, canvas.width, canvas.height, 0, 0, canvas.width, canvas.height);
+      return context.getImageData(0, 0, canvas.width, canvas.height).data;
+    };
+    const screen = read(picture, left, top);
+    const own = read(canvas, 0, 0);
+    let count = 0;
+    for (let i = 0; i < own.length; i += 4) {
+      if (own[i] !== screen[i] || own[i + 1] !== screen[i + 1] || own[i + 2] !== screen[i + 2]) ++count;
+    }
+    return count;
+  }, { png: shot.toString('base64'), left, top });
+  assert.equal(differing, 0, `at ${ratio}, ${differing} device pixels on the screen differ from the canvas`);
 }
 
 // The URLs the page fetched, from its own resource timing.
@@ -227,6 +307,13 @@ const all = [
     async run({ page, url }) {
       await h.openProgram(page, url);
       assert.equal(await page.title(), 'Form1');
+      // The page's own font metrics: the same text height as the desktop
+      // programs (12 at 96 dpi), so the stored size, in every engine.
+      assert.deepEqual(await page.eval(() => {
+        const c = document.querySelector('canvas.shingo-canvas');
+        const r = c.getBoundingClientRect();
+        return [c.width, c.height, r.width, r.height];
+      }), [692, 249, 692, 249], 'the client area is 692 x 249');
       assert.equal(await page.eval(() => crossOriginIsolated), true, 'the page is cross-origin isolated');
       assert.equal(await lit(page), 'none');
       const corner = await h.grab(page, [2, 2, 1, 1]);
@@ -243,7 +330,6 @@ const all = [
   },
   {
     name: 'every button lights its lamp (mouse), 連続 steps blue, yellow, red',
-    known: { firefox: FIREFOX_LAYOUT },
     async run({ page, url }) {
       await h.openProgram(page, url);
       const presses = [['青', 'blue'], ['黄', 'yellow'], ['赤', 'red'], ['リセット', 'none'], ['連続', 'blue'],
@@ -265,7 +351,6 @@ const all = [
   },
   {
     name: 'keys press the focused button (the desktop table)',
-    known: { webkit: WEBKIT_SHIFT_TAB },
     async run({ page, url }) {
       await h.openProgram(page, url);
       for (const [keys, expected] of KEY_PRESSES) {
@@ -278,7 +363,6 @@ const all = [
   },
   {
     name: 'the focus walks with Tab, Shift+Tab and arrows',
-    known: { webkit: WEBKIT_SHIFT_TAB },
     async run({ page, url }) {
       await h.openProgram(page, url);
       for (const [walk, steps] of Object.entries(FOCUS_WALKS)) {
@@ -460,7 +544,6 @@ const all = [
   {
     name: 'error box: a refused timer shows a <dialog> titled shingo; OK closes it and the program goes on',
     needsHooks: true,
-    known: { firefox: FIREFOX_LAYOUT },
     async run({ page, url, say }) {
       await h.openProgram(page, url);
       await h.clickButton(page, '自動：開始');
@@ -493,15 +576,43 @@ const all = [
       }
     },
   },
-  ...[1, 2].map((scale) => ({
-    name: `lamps are exact and sharp at device scale ${scale}`,
-    page: { ratio: scale },
-    known: { firefox: FIREFOX_LAYOUT },
-    async run({ page, url }) {
+  ...[1, 1.25, 1.5, 1.75, 2].map((ratio) => ({
+    name: `device pixel ratio ${ratio}: laid out for ${Math.round(96 * ratio)} dpi, lamps exact, shown one to one`,
+    page: { ratio },
+    notIn: Number.isInteger(ratio) ? {} : {
+      webkit: 'WebKitGTK on X11 has whole scales only (GDK_SCALE); its driver cannot set ' + ratio,
+    },
+    async run({ page, url, say }) {
       await h.openProgram(page, url);
-      await assertLampsSharp(page, scale);
+      await h.clickButton(page, '青');
+      await h.waitFor('blue', async () => (await h.litByMirror(page)).join() === '青');
+      await h.settle(page);
+      const seen = await assertLampsExact(page, ratio);
+      say(`T ${layoutAt(ratio).t}, blue lamp ${seen.blue.box.join(' ')}: ${seen.blue.fillPixels} fill, ` +
+        `${seen.blue.penPixels} pen, ${seen.blue.blended} blended pixels`);
+      await assertShownOneToOne(page, ratio);
     },
   })),
+  {
+    name: 'a change of the device pixel ratio lays the window out again at the new one (1 → 2 → 1.5 → 1)',
+    notIn: { webkit: 'WebKitGTK\'s scale is fixed when the browser starts (GDK_SCALE)' },
+    async run({ page, url }) {
+      await h.openProgram(page, url);
+      await h.clickButton(page, '赤');
+      for (const ratio of [2, 1.5, 1]) {
+        await page.setRatio(ratio);
+        const client = layoutAt(ratio).client;
+        await h.waitFor(`the canvas at ${ratio}`, async () => JSON.stringify(await page.eval(() => {
+          const c = document.querySelector('canvas.shingo-canvas');
+          return [c.width, c.height];
+        })) === JSON.stringify(client));
+        await h.settle(page);
+        assert.deepEqual(await h.litByMirror(page), ['赤'], 'the program kept its state');
+        assert.deepEqual(await litLampsAt(page, ratio), ['red'], `the lamps drawn afresh at ${ratio}`);
+        await assertShownOneToOne(page, ratio);
+      }
+    },
+  },
   {
     name: 'accessibility: roles and names, lamp descriptions, the slider value, a screen reader click',
     async run({ page, url }) {
@@ -514,6 +625,7 @@ const all = [
       const slider = () => page.eval(() => ['aria-valuemin', 'aria-valuemax', 'aria-valuenow']
         .map((a) => document.querySelector('[role="slider"][aria-label="ただ今の速さ(msec)"]').getAttribute(a)));
       assert.deepEqual(await slider(), ['1', '1000', '1000']);
+      assert.equal(await readout(page), 'Label3', 'the readout is a status from the start');
       const blueLamp = () => page.eval(() =>
         document.querySelector('[role="img"][aria-label="青"]').getAttribute('aria-description'));
       assert.equal(await blueLamp(), '消灯');
@@ -548,6 +660,82 @@ const all = [
       await h.waitFor('the slider at 900', async () => (await sliderValue(page)) === 900);
       const after = await page.ariaSnapshot('#shingo');
       assert.ok(after.includes('- status: "900"'), 'the readout is a status: ' + after);
+    },
+  },
+  {
+    name: 'keyboard: Esc leaves the window for the page and changes nothing; Shift+Tab comes back to the same control',
+    async run({ page, url }) {
+      await h.openProgram(page, url);
+      await page.press('Tab');
+      await h.waitFor('focus on 黄', async () => (await h.focusedName(page)) === '黄');
+      await page.press('Escape');
+      await h.waitFor('the focus out of the window', async () => (await h.focusedName(page)) === 'shingo-after');
+      assert.equal(await lit(page), 'none', 'Esc did nothing in the program');
+      assert.match(await text(page, '#shingo-after'), /Esc/, 'the page says how to leave');
+      await page.press('Tab');
+      assert.equal(await page.eval(() => document.activeElement.getAttribute('href')),
+        'shingo-gothic-LICENSE.txt', 'Tab goes on to the rest of the page');
+      await page.press('Shift+Tab');
+      await h.waitFor('the focus back on 黄', async () => (await h.focusedName(page)) === '黄');
+      await page.press('Space');
+      await h.waitFor('yellow', async () => (await lit(page)) === 'yellow');
+      // Inside, Tab and Shift+Tab still go round the program's controls.
+      for (let i = 0; i < 9; ++i) await page.press('Shift+Tab');
+      await h.waitFor('focus round to 黄', async () => (await h.focusedName(page)) === '黄');
+    },
+  },
+  {
+    name: 'phone: 375 x 667 with touch, the whole window visible, taps press buttons, a drag of the thumb sets the period',
+    page: { width: 375, height: 667, ratio: 2, touch: true },
+    async run({ page, url, say }) {
+      await h.openProgram(page, url);
+      const fit = await page.eval(() => {
+        const r = document.querySelector('canvas.shingo-canvas').getBoundingClientRect();
+        return { rect: [r.left, r.top, r.right, r.bottom], scrollWidth: document.documentElement.scrollWidth };
+      });
+      say(`the window on the page at ${fit.rect.map((v) => v.toFixed(1)).join(', ')}`);
+      assert.ok(fit.rect[0] >= 0 && fit.rect[2] <= 375 && fit.rect[3] <= 667, 'the whole window is visible');
+      assert.ok(fit.scrollWidth <= 375, `no horizontal scrolling (${fit.scrollWidth} px wide)`);
+      // The browser keeps its pan and pinch over the window; only the
+      // scroll bar's zone keeps a touch for the program.
+      const touch = await page.eval(() => {
+        const zone = document.querySelector('.shingo-drag-zone');
+        const c = document.querySelector('canvas.shingo-canvas');
+        const zr = zone.getBoundingClientRect(), cr = c.getBoundingClientRect();
+        const s = cr.width / 692;
+        return { canvas: getComputedStyle(c).touchAction, zone: getComputedStyle(zone).touchAction,
+          zoneRect: [(zr.left - cr.left) / s, (zr.top - cr.top) / s, zr.width / s, zr.height / s] };
+      });
+      assert.equal(touch.canvas, 'manipulation');
+      assert.equal(touch.zone, 'none');
+      touch.zoneRect.forEach((v, i) => assert.ok(Math.abs(v - h.SCROLL_BAR[i]) < 0.6,
+        `the drag zone lies on the scroll bar: ${touch.zoneRect}`));
+      const at = async (x, y) => {
+        const r = await page.eval(() => {
+          const b = document.querySelector('canvas.shingo-canvas').getBoundingClientRect();
+          return [b.left, b.top, b.width, b.height];
+        });
+        return [r[0] + x * r[2] / 692, r[1] + y * r[3] / 249];
+      };
+      for (const [caption, expected] of [['青', 'blue'], ['赤', 'red'], ['リセット', 'none'], ['連続', 'blue']]) {
+        const [x, y, w, hh] = h.BUTTONS[caption];
+        await page.tap(...await at(x + w / 2, y + hh / 2));
+        await h.waitFor(`${expected} after a tap on ${caption}`, async () => (await lit(page)) === expected);
+      }
+      // The thumb starts at the right end; a finger takes it to the left.
+      const [bx, by, bw, bh] = h.SCROLL_BAR;
+      const [sx, sy] = await at(bx + bw - 17 - 8, by + bh / 2);
+      const [ex] = await at(bx + 120, by + bh / 2);
+      await page.touchDown(sx, sy);
+      for (let i = 1; i <= 12; ++i) await page.touchMove(sx + (ex - sx) * i / 12, sy);
+      await page.touchUp();
+      const position = await h.waitFor('the thumb to move', async () => {
+        const value = await sliderValue(page);
+        return value < 1000 ? value : null;
+      });
+      say(`after the drag the period is ${position}`);
+      assert.ok(position < 400, `the thumb followed the finger (${position})`);
+      assert.equal(await readout(page), String(position));
     },
   },
 ];

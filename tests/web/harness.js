@@ -73,12 +73,14 @@ async function settle(page) {
   }));
 }
 
-// The canvas's pixels of a client rectangle in device pixels, as
+// The canvas's pixels of a rectangle of the layout at 96 dpi, as
 // {width, height, scale, data (RGBA)}.
 async function grab(page, rect = [0, 0, CLIENT.width, CLIENT.height]) {
-  return page.eval(([x, y, w, h]) => {
+  return page.eval(([x, y, w, h, width]) => {
     const canvas = document.querySelector('canvas.shingo-canvas');
-    const scale = canvas.width / parseFloat(canvas.style.width);
+    // The window is laid out for the screen's resolution: a place of the
+    // layout at 96 dpi is this many of the canvas's pixels along.
+    const scale = canvas.width / width;
     // Copied to a canvas of the test's own that is made for reading back,
     // so the program's canvas is never read and the browser has nothing
     // to say about it.
@@ -91,6 +93,22 @@ async function grab(page, rect = [0, 0, CLIENT.width, CLIENT.height]) {
     context.drawImage(canvas, sx, sy, sw, sh, 0, 0, sw, sh);
     const image = context.getImageData(0, 0, sw, sh);
     return { width: image.width, height: image.height, scale, data: Array.from(image.data) };
+  }, [...rect, CLIENT.width]);
+}
+
+// The canvas's own pixels of a rectangle given in device pixels.
+async function grabDevice(page, rect) {
+  return page.eval(([x, y, w, hh]) => {
+    const canvas = document.querySelector('canvas.shingo-canvas');
+    window.shingoReadback = window.shingoReadback || document.createElement('canvas');
+    const copy = window.shingoReadback;
+    copy.width = w;
+    copy.height = hh;
+    const context = copy.getContext('2d', { willReadFrequently: true });
+    context.clearRect(0, 0, w, hh);
+    context.drawImage(canvas, x, y, w, hh, 0, 0, w, hh);
+    const image = context.getImageData(0, 0, w, hh);
+    return { width: image.width, height: image.height, data: Array.from(image.data) };
   }, rect);
 }
 
@@ -163,6 +181,6 @@ async function waitFor(what, predicate, timeoutMs = 3000) {
 }
 
 module.exports = {
-  REPO, CLIENT, LAMPS, BUTTONS, SCROLL_BAR, FACE, serve, openProgram, settle, grab, pixel,
+  REPO, CLIENT, LAMPS, BUTTONS, SCROLL_BAR, FACE, serve, openProgram, settle, grab, grabDevice, pixel,
   litLamps, litByMirror, same, clientOrigin, clickClient, clickButton, focusedName, waitFor,
 };

@@ -43,6 +43,23 @@ class ChromiumPage extends Page {
   }
 
   async setViewport(width, height) { await this.page.setViewportSize({ width, height }); }
+  async deviceScreenshot() {
+    // Under the protocol's own override Playwright's screenshot knows only
+    // the context's scale; the protocol's knows the emulated one.
+    if (this.emulated) return Buffer.from((await this.cdp.send('Page.captureScreenshot', { format: 'png' })).data, 'base64');
+    return this.page.screenshot({ scale: 'device', type: 'png' });
+  }
+  async setRatio(ratio) {
+    if (!this.cdp) this.cdp = await this.context.newCDPSession(this.page);
+    // Chromium's emulation tells a page of a new scale (media queries'
+    // change events included) only together with a new viewport: one pixel
+    // wider or narrower each time.
+    const { width, height } = this.page.viewportSize();
+    this.ratioChanges = (this.ratioChanges || 0) + 1;
+    this.emulated = true;
+    await this.cdp.send('Emulation.setDeviceMetricsOverride',
+      { width: width + (this.ratioChanges % 2), height, deviceScaleFactor: ratio, mobile: false });
+  }
   async screenshot(selector, file) { await this.page.locator(selector).screenshot({ path: file }); }
   async ariaSnapshot(selector) { return this.page.locator(selector).ariaSnapshot(); }
   async close() { await this.context.close(); }

@@ -46,6 +46,12 @@ class FirefoxPage extends Page {
     await this.page.setViewport({ width, height, deviceScaleFactor: this.options.ratio || 1,
       hasTouch: Boolean(this.options.touch) });
   }
+  async deviceScreenshot() { return Buffer.from(await this.page.screenshot({ type: 'png' })); }
+  async setRatio(ratio) {
+    this.options = { ...this.options, ratio };
+    const { width, height } = this.page.viewport();
+    await this.setViewport(width, height);
+  }
   async screenshot(selector, file) { await (await this.page.$(selector)).screenshot({ path: file }); }
   async close() { await this.context.close(); }
 }

@@ -69,6 +69,10 @@ class Page {
   // A driver without these says so; a case that needs them is marked for
   // the engines that have them.
   async screenshot() { throw new Unsupported(`${this.engine}: no element screenshot here`); }
+  // The viewport as the screen shows it, in device pixels, as a PNG.
+  async deviceScreenshot() { throw new Unsupported(`${this.engine}: no screenshot in device pixels here`); }
+  // The device pixel ratio becomes `ratio` under the running page.
+  async setRatio() { throw new Unsupported(`${this.engine}: the ratio cannot change under a running page here`); }
   async ariaSnapshot() { throw new Unsupported(`${this.engine}: no ARIA snapshot here`); }
 }
 

@@ -151,6 +151,8 @@ class WebKitPage extends Page {
       await window.setRect({ width: 2 * width - innerWidth, height: 2 * height - innerHeight });
   }
 
+  async deviceScreenshot() { return Buffer.from(await this.driver.takeScreenshot(), 'base64'); }
+
   async problems() {
     const recorded = await this.eval(() => [
       ...(window.shingoProblems || []),

@@ -48,19 +48,16 @@ Module.shingoA11y = (function () {
     }
   }
 
-  // Places an element over its node, given in the window's client pixels
-  // (the screen's device pixels), in the page's CSS pixels. A slider (the
+  // Places an element over its node, in the window's client pixels (the
+  // window's element is shrunk to the page as a whole). A slider (the
   // scroll bar) gets a zone of its own over the canvas where the browser
   // leaves a touch to the program (touch-action: none), so that its thumb
   // can be dragged; everywhere else a touch may pan and pinch the page.
-  const placed = new Map();  // element id -> [left, top, width, height]
   function place(id, left, top, width, height) {
     const element = elements.get(id);
     if (!element) return;
-    placed.set(id, [left, top, width, height]);
     const w = Module.shingoWindows.get(Number(element.dataset.window));
-    const dpr = w ? w.dpr : 1;
-    const box = [left / dpr + 'px', top / dpr + 'px', width / dpr + 'px', height / dpr + 'px'];
+    const box = [left + 'px', top + 'px', width + 'px', height + 'px'];
     const style = element.style;
     if (style.left !== box[0] || style.top !== box[1] || style.width !== box[2] || style.height !== box[3])
       [style.left, style.top, style.width, style.height] = box;
@@ -78,15 +75,6 @@ Module.shingoA11y = (function () {
       [zone.left, zone.top, zone.width, zone.height] = box;
       zone.display = element.hidden ? 'none' : '';
     }
-  }
-
-  // After a change of the screen's scale: every element of the window
-  // again, at the new ratio.
-  function placeAgain(windowId) {
-    placed.forEach((box, id) => {
-      const element = elements.get(id);
-      if (element && Number(element.dataset.window) === windowId) place(id, box[0], box[1], box[2], box[3]);
-    });
   }
 
   function setFocusable(id, focusable) {
@@ -136,7 +124,6 @@ Module.shingoA11y = (function () {
       element.shingoDragZone.remove();
     }
     elements.delete(id);
-    placed.delete(id);
   }
 
   function remove(id) {
@@ -147,5 +134,5 @@ Module.shingoA11y = (function () {
     element.remove();
   }
 
-  return { create, set, place, placeAgain, setFocusable, focus, refocus, remove };
+  return { create, set, place, setFocusable, focus, refocus, remove };
 })();

@@ -5,8 +5,8 @@
 // The canvas holds the window's client pixels one to one with the screen's
 // device pixels: the program lays the window out for the screen's real
 // resolution (96 dpi times the device pixel ratio), and the canvas is
-// shown at its size divided by the ratio, starting on a whole device pixel,
-// so that no edge is blended. Where the page is narrower than the window
+// shrunk by the ratio, starting on a whole device pixel, so that no edge
+// is blended. Where the page is narrower than the window
 // (a phone) the window is shown smaller as a whole instead, so that all of
 // it can be seen.
 
@@ -135,7 +135,6 @@ Module.shingoWindowPage = (function () {
     if (!Module.shingoWindows.has(w.id)) return;
     if (ratio() !== w.dpr) {
       place(w);
-      Module.shingoA11y.placeAgain(w.id);
       Module._shingo_web_scale_changed(w.self, Math.round(96 * ratio()));
       Module.shingoRuntime.wake();
     } else {
@@ -159,39 +158,39 @@ Module.shingoWindowPage = (function () {
     w.canvas.width = Math.max(1, width);
     w.canvas.height = Math.max(1, height);
     place(w);
-    Module.shingoA11y.placeAgain(id);
   }
 
-  // The window's size and place on the page for the ratio in force.
+  // The window's size and place on the page for the ratio in force. The
+  // window's element is as many CSS pixels as the client area has device
+  // pixels, shrunk by the ratio with a transform: a transform maps the
+  // canvas onto the device pixels exactly, where a CSS size of, say,
+  // 436 / 1.75 pixels cannot be held exactly and the browser would stretch
+  // the picture by a fraction of a pixel. The host element takes the
+  // window's size on the page.
   function place(w) {
     const dpr = ratio();
     w.dpr = dpr;
     const cssWidth = w.width / dpr;
     const cssHeight = w.height / dpr;
     const root = w.root;
-    root.style.width = w.canvas.style.width = cssWidth + 'px';
-    root.style.height = w.canvas.style.height = cssHeight + 'px';
-    root.style.marginLeft = root.style.marginTop = '0px';
+    root.style.width = w.canvas.style.width = w.width + 'px';
+    root.style.height = w.canvas.style.height = w.height + 'px';
     // Narrower than the page allows: the whole window, smaller.
     const page = document.documentElement.clientWidth;
     const left = w.host.getBoundingClientRect().left;
     const room = page - 2 * Math.max(0, left);
     w.fit = room > 0 && cssWidth > room ? room / cssWidth : 1;
-    if (w.fit < 1) {
-      root.style.transform = 'scale(' + w.fit + ')';
-      root.style.transformOrigin = '0 0';
-      w.host.style.width = cssWidth * w.fit + 'px';
-      w.host.style.height = cssHeight * w.fit + 'px';
-      return;
-    }
-    root.style.transform = '';
-    w.host.style.width = w.host.style.height = '';
-    // The canvas starts on a whole device pixel, or the browser would
+    root.style.transform = 'scale(' + w.fit / dpr + ')';
+    w.host.style.width = cssWidth * w.fit + 'px';
+    w.host.style.height = cssHeight * w.fit + 'px';
+    root.style.left = root.style.top = '0px';
+    if (w.fit < 1) return;
+    // The window starts on a whole device pixel, or the browser would
     // resample it.
-    const r = root.getBoundingClientRect();
+    const r = w.host.getBoundingClientRect();
     const nudge = (v) => (Math.ceil(v * dpr - 1e-6) - v * dpr) / dpr;
-    root.style.marginLeft = nudge(r.left + window.scrollX) + 'px';
-    root.style.marginTop = nudge(r.top + window.scrollY) + 'px';
+    root.style.left = nudge(r.left + window.scrollX) + 'px';
+    root.style.top = nudge(r.top + window.scrollY) + 'px';
   }
 
   function show(id, visible) {
@@ -200,7 +199,6 @@ Module.shingoWindowPage = (function () {
     if (!visible) return;
     // Its place can be worked out only now that it is on the page.
     place(w);
-    Module.shingoA11y.placeAgain(id);
     // The program has the keyboard when its window opens, as on a desktop.
     w.root.focus({ preventScroll: true });
   }
