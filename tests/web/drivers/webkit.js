@@ -60,8 +60,8 @@ async function waitForPort(port, timeoutMs) {
 // manager nobody gives it any: document.hasFocus() stays false and keys go
 // nowhere). The display number is the one Xvfb reports (-displayfd), so
 // parallel runs never collide.
-async function startXvfb() {
-  const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1200x24', '-noreset', '-nolisten', 'tcp'],
+async function startXvfb(screen = '1600x1200') {
+  const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', screen + 'x24', '-noreset', '-nolisten', 'tcp'],
     { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
   const display = await new Promise((resolve, reject) => {
     let text = '';
@@ -171,6 +171,11 @@ class WebKitPage extends Page {
   }
 }
 
+// MiniBrowser's window is never narrower than its toolbar (447 CSS px);
+// a narrower viewport is a phone's screen: an X server of its own of just
+// that size, the browser full-screen on it (no toolbar).
+const NARROWEST_WINDOW = 447;
+
 async function launch() {
   const xvfb = await startXvfb();
   return {
@@ -179,25 +184,37 @@ async function launch() {
       const ratio = options.ratio || 1;
       if (!Number.isInteger(ratio))
         throw new Unsupported(`WebKitGTK on X11 has integer scales only (GDK_SCALE); ${ratio} cannot be set`);
+      const width = options.width || 900, height = options.height || 420;
+      const phone = width < NARROWEST_WINDOW ? await startXvfb(`${width * ratio}x${height * ratio}`) : null;
       const port = await freePort();
       // SHINGO_WEBKIT_LOG=FILE keeps what WebKitWebDriver and MiniBrowser print.
       const log = process.env.SHINGO_WEBKIT_LOG ? fs.openSync(process.env.SHINGO_WEBKIT_LOG, 'a') : 'ignore';
       const service = spawn('/usr/bin/WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
-        stdio: ['ignore', log, log], env: { ...process.env, DISPLAY: xvfb.display, GDK_SCALE: String(ratio) },
+        stdio: ['ignore', log, log], env: { ...process.env, DISPLAY: (phone || xvfb).display, GDK_SCALE: String(ratio) },
       });
+      const stop = () => {
+        service.kill('SIGTERM');
+        if (phone) phone.stop();
+      };
       try {
         await waitForPort(port, 15000);
         const capabilities = new Capabilities({
           browserName: 'MiniBrowser',
-          'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] },
+          'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation', ...(phone ? ['--full-screen'] : [])] },
         });
         const driver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(capabilities).build();
         await driver.manage().setTimeouts({ script: 30000, pageLoad: 30000 });
-        const page = new WebKitPage(driver, service, options);
-        await page.setViewport(options.width || 900, options.height || 420);
+        const page = new WebKitPage(driver, { kill: stop }, options);
+        if (phone) {
+          const viewport = await page.eval(() => [innerWidth, innerHeight]);
+          if (viewport[0] !== width || viewport[1] !== height)
+            throw new Error(`the phone's screen gave a viewport of ${viewport.join(' x ')}, not ${width} x ${height}`);
+        } else {
+          await page.setViewport(width, height);
+        }
         return page;
       } catch (error) {
-        service.kill('SIGTERM');
+        stop();
         throw error;
       }
     },
