@@ -240,10 +240,11 @@ bench-screenreader: build
 	timeout --kill-after=30 1200 /usr/bin/python3 bench/screenreader/key_latency.py $(BUILD)/shingo \
 	  --out docs/benchmarks-screenreader.md
 
-# The browser build's sizes, first frame and timer beside their floors from
-# the same run; written to docs/benchmarks-web.md.
+# The browser build's sizes, first frame and steps at 1 ms on each kind of
+# host, in each engine, beside their floors from the same run; written to
+# docs/benchmarks-web.md.
 bench-web: web
-	timeout --kill-after=30 900 node bench/web/run.js --site $(WEB_SITE)
+	timeout --kill-after=30 1800 node bench/web/run.js --site $(WEB_SITE)
 
 # docs/screenshot-web.png: the page as the suite sees it.
 screenshot-web: web web-test-build
