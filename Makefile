@@ -74,11 +74,17 @@ test-asan:
 
 # The desktop suite (tests/desktop/run.py): the program on a private X server
 # (Xvfb) with a real window manager (openbox), driven and read as a user
-# would. The same cases run against the Windows program under Wine
-# (test-windows-desktop); a skipped test fails the run.
+# would; then its core cases on the other desktops the program meets:
+# GNOME's window manager (mutter --x11), and an input method switched on
+# (ibus with Mozc in hiragana: a GTK field is shown composing kana, then
+# the keys and the roads out must do what they do without it). The same
+# cases run against the Windows program under Wine (test-windows-desktop);
+# a skipped test fails the run.
 test-desktop: build
 	$(INSTALL) desktop
 	tests/desktop/run.sh $(BUILD)/shingo
+	tests/desktop/run.sh $(BUILD)/shingo --desktop mutter --core
+	tests/desktop/run.sh $(BUILD)/shingo --input-method ibus InputMethod Keyboard Closing
 
 # Debian's Orca reading the program (and a GTK 3 reference window) on a
 # private X server and session bus; what it says is compared with a table.

@@ -39,7 +39,11 @@ group_packages() {
       # openbox with; a session bus, the AT-SPI bus launcher and registry,
       # and the client library screen readers use
       echo xvfb openbox python3 python3-xlib x11-utils x11-xserver-utils util-linux procps
-      echo dbus dbus-bin at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi ;;
+      echo dbus dbus-bin at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi
+      # its core cases under GNOME's window manager (mutter --x11), and with
+      # an input method switched on: ibus (with its XIM server) and Mozc,
+      # and GTK 3 for the text field that shows the input method composing
+      echo mutter ibus ibus-mozc mozc-server gir1.2-gtk-3.0 ;;
     screenreader)
       # Debian's Orca, and GTK 3 for its reference window
       echo orca gir1.2-gtk-3.0 ;;

@@ -246,6 +246,20 @@ class XSession:
         except (xerror.BadWindow, xerror.BadDrawable):
             return False
 
+    def minimised(self, window):
+        """Whether the window manager has minimised `window`: WM_STATE
+        Iconic and the window no longer on screen. A window manager that
+        composites (mutter) keeps a minimised window mapped and says
+        _NET_WM_STATE_HIDDEN instead of unmapping it."""
+        if self.wm_state(window) != 3:
+            return False
+        return not self.viewable(window) or "_NET_WM_STATE_HIDDEN" in self.net_wm_state(window)
+
+    def shown_normally(self, window):
+        """Whether `window` is mapped, in WM_STATE Normal and not hidden."""
+        return (self.viewable(window) and self.wm_state(window) == 1
+                and "_NET_WM_STATE_HIDDEN" not in self.net_wm_state(window))
+
     def exists(self, window):
         try:
             window.get_geometry()
@@ -289,6 +303,31 @@ class XSession:
 
         walk(frame)
         return sorted(set(found))
+
+    def close_box(self, window):
+        """The centre of the close box on `window`'s title bar, in root
+        coordinates, or None. openbox makes each title-bar button a small
+        window of its own (the title layout NLIMC ends with the close box);
+        mutter draws its buttons on the frame window, with the close box
+        (GNOME's only button by default) at the right end of the title
+        bar: there it is found by the dark pixels of its cross in the
+        title bar's rightmost square."""
+        buttons = self.title_buttons(window)
+        if len(buttons) >= 3:
+            x, y, w, h = buttons[-1]
+            return (x + w // 2, y + h // 2)
+        extents = self.prop(window, "_NET_FRAME_EXTENTS")
+        if extents is None or len(extents) < 4 or extents[2] < 16:
+            return None
+        title = extents[2]
+        cx, cy, cw, _ = self.root_rect(window)
+        square = self.grab(cx + cw - title, cy - title, title, title)
+        ink = square.ink(threshold=110)
+        if not ink:
+            return None
+        xs = [p[0] for p in ink]
+        ys = [p[1] for p in ink]
+        return (cx + cw - title + (min(xs) + max(xs)) // 2, cy - title + (min(ys) + max(ys)) // 2)
 
     # -- window-manager requests (what a pager or a taskbar sends)
 
@@ -370,10 +409,13 @@ class XSession:
         lsb = self.display.display.info.image_byte_order == X.LSBFirst
         return bpp, pad, lsb
 
-    def grab(self, x, y, w, h):
-        """The screen's pixels in a root rectangle, as the user sees them."""
+    def grab(self, x, y, w, h, drawable=None):
+        """The screen's pixels in a root rectangle, as the user sees them;
+        with `drawable`, that window's own pixels in its rectangle instead
+        (under a compositing manager, what the window has drawn, whether
+        or not the compositor has put it on the screen yet)."""
         bpp, pad, lsb = self._image_format
-        reply = self.root.get_image(x, y, w, h, X.ZPixmap, 0xFFFFFFFF)
+        reply = (drawable or self.root).get_image(x, y, w, h, X.ZPixmap, 0xFFFFFFFF)
         data = reply.data
         step = bpp // 8
         stride = ((w * bpp + pad - 1) // pad) * pad // 8
@@ -662,8 +704,27 @@ class App:
             raise AssertionError("the main window was never mapped")
         if not wait_for(lambda: self.x.active_window() == self.window.id, timeout):
             raise AssertionError("the main window never became active")
+        self.wait_on_screen(timeout)
         self.settle(timeout)
         return self
+
+    def wait_on_screen(self, timeout=5.0):
+        """Waits until the screen shows what the window has drawn. Without
+        a compositing manager the two are the same pixels; a compositor
+        (mutter) puts the window on the screen later, after its mapping
+        animation, and until then the screen shows the desktop behind it,
+        which is as still and as far from uniform as a settled window."""
+        def probe():
+            ox, oy = self.origin()
+            visible = self.on_screen(Rect(0, 0, *self.client_size()))
+            width, height = visible.width, visible.height
+            try:
+                own = self.x.grab(0, 0, width, height, drawable=self.window)
+            except xerror.XError as error:
+                raise self._gone(error) from None
+            return not own.uniform() and self.x.grab(ox, oy, width, height) == own
+        if not wait_for(probe, timeout):
+            raise AssertionError("the screen never showed what the main window drew")
 
     def wait_exit(self, timeout=5.0):
         try:
@@ -1007,8 +1068,8 @@ def ensure_window_manager(x):
     old, status = wm.pid, wm.proc.poll()
     tail = wm.log_tail()
     wm.restart()
-    note("openbox (pid %d, %s) no longer manages windows: %s; started a new one (pid %d)%s"
-         % (old, "still running" if status is None else "ended with status %s" % status,
+    note("%s (pid %d, %s) no longer manages windows: %s; started a new one (pid %d)%s"
+         % (wm.name, old, "still running" if status is None else "ended with status %s" % status,
             fault, wm.pid, "; the old one's last words:\n" + tail if tail else ""))
     # A window mapped while the new one is still starting can slip past
     # it, so a fresh probe is tried until one is managed.
@@ -1018,8 +1079,37 @@ def ensure_window_manager(x):
         if fault is None:
             return
         if time.monotonic() >= deadline:
-            raise AssertionError("the new openbox (pid %d) does not manage windows either: %s"
-                                 % (wm.pid, fault))
+            raise AssertionError("the new %s (pid %d) does not manage windows either: %s"
+                                 % (wm.name, wm.pid, fault))
+
+
+# What the desktop that run.py set up offers beyond the plain X server and
+# window manager (such as "input method"); tests that need it say so with
+# `requires`, and run only where it is offered.
+_features = set()
+
+
+def offer(*features):
+    _features.update(features)
+
+
+def offered():
+    return set(_features)
+
+
+def requires(*features):
+    """Marks a test (or a case class) as needing what the desktop offers
+    only when asked for, such as an input method switched on; the runner
+    leaves it out on the desktops without it, and names it."""
+    def mark(thing):
+        thing.requires = tuple(features)
+        return thing
+    return mark
+
+
+def requirements_of(test):
+    method = getattr(test, getattr(test, "_testMethodName", ""), None)
+    return getattr(method, "requires", None) or getattr(type(test), "requires", ())
 
 
 class DesktopCase(unittest.TestCase):

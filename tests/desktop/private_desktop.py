@@ -2,7 +2,8 @@
 the Windows program is tested, a Wine prefix. Every runner that needs a
 display starts it here, so that all of them see the same desktop.
 
-    private_desktop.py [--no-wm] [--screen WxHxD] [--wine] [--session-bus] -- COMMAND...
+    private_desktop.py [--no-wm | --wm openbox|mutter] [--screen WxHxD] [--wine] [--session-bus]
+                       -- COMMAND...
 
 runs COMMAND with DISPLAY (and, with --wine, WINEPREFIX and the rest of
 Wine's environment; with --session-bus, a D-Bus session of its own) set,
@@ -124,41 +125,53 @@ class XServer:
         _stop(self.proc)
 
 
+def _wm_announced(display):
+    """Whether a window manager has announced itself on the root window
+    of `display` (_NET_SUPPORTING_WM_CHECK)."""
+    from Xlib import display as xdisplay
+    try:
+        d = xdisplay.Display(display)
+    except Exception:
+        return False
+    try:
+        root = d.screen().root
+        check = root.get_full_property(d.intern_atom("_NET_SUPPORTING_WM_CHECK"), 0)
+        return check is not None and len(check.value) > 0
+    finally:
+        d.close()
+
+
 class WindowManager:
     """openbox on `display`, with the tests' configuration."""
 
-    def __init__(self, work, display):
+    name = "openbox"
+
+    def __init__(self, work, display, environment=None):
         self.work = work
         self.display = display
+        self.environment = environment or {}
         self.proc = None
-        self.log = os.path.join(work, "openbox.log")
+        self.log = os.path.join(work, "%s.log" % self.name)
+
+    def command(self):
+        return ["openbox", "--sm-disable", "--config-file", OPENBOX_RC]
 
     def start(self):
         xdg = os.path.join(self.work, "xdg")
         os.makedirs(xdg, exist_ok=True)
-        env = dict(os.environ, DISPLAY=self.display, XDG_CONFIG_HOME=xdg, XDG_CACHE_HOME=xdg)
+        env = dict(os.environ, DISPLAY=self.display, XDG_CONFIG_HOME=xdg, XDG_CACHE_HOME=xdg,
+                   XDG_DATA_HOME=xdg, **self.environment)
         with open(self.log, "wb") as log:
             self.proc = subprocess.Popen(
-                ["openbox", "--sm-disable", "--config-file", OPENBOX_RC], env=env,
+                self.command(), env=env,
                 stdin=subprocess.DEVNULL, stdout=log, stderr=log, preexec_fn=die_with_parent)
         if not _wait_until(self._ready, START_TIMEOUT):
             with open(self.log, errors="replace") as log:
-                raise SetupError("openbox did not start: %s" % log.read().strip())
+                raise SetupError("%s did not start: %s" % (self.name, log.read().strip()))
         return self
 
     def _ready(self):
-        """Whether openbox has announced itself on the root window."""
-        from Xlib import display as xdisplay
-        try:
-            d = xdisplay.Display(self.display)
-        except Exception:
-            return False
-        try:
-            root = d.screen().root
-            check = root.get_full_property(d.intern_atom("_NET_SUPPORTING_WM_CHECK"), 0)
-            return check is not None and len(check.value) > 0
-        finally:
-            d.close()
+        return self.proc.poll() is None and _wm_announced(self.display)
 
     @property
     def pid(self):
@@ -198,6 +211,29 @@ class WindowManager:
         _stop(self.proc)
 
 
+class Mutter(WindowManager):
+    """GNOME's window manager, as an X11 window and compositing manager
+    (mutter --x11), the way GNOME on Xorg runs it. It needs a session bus
+    (it owns org.gnome.Mutter.* there), so the desktop starts the bus
+    first and hands its address in `environment`. Its settings are read
+    from GSettings' in-memory backend: nothing of the machine's dconf
+    database is read or written, and every run starts from GNOME's
+    defaults (the title bar's one button, close, on the right)."""
+
+    name = "mutter"
+
+    def command(self):
+        return ["mutter", "--x11", "--replace", "--sm-disable"]
+
+    def start(self):
+        self.environment = dict(self.environment, GSETTINGS_BACKEND="memory",
+                                NO_AT_BRIDGE="1")
+        return super().start()
+
+
+WINDOW_MANAGERS = {"openbox": WindowManager, "mutter": Mutter}
+
+
 class SessionBus:
     """A D-Bus session bus of its own, with a private runtime folder."""
 
@@ -233,9 +269,9 @@ class SessionBus:
         _stop(self.proc)
 
 
-def check_tools(wm=True, session_bus=False):
+def check_tools(wm="openbox", session_bus=False):
     """Raises SetupError naming the first missing tool."""
-    tools = ["Xvfb"] + (["openbox"] if wm else []) + (["dbus-daemon"] if session_bus else [])
+    tools = ["Xvfb"] + ([wm] if wm else []) + (["dbus-daemon"] if session_bus else [])
     for tool in tools:
         if shutil.which(tool) is None:
             raise SetupError("%s is not installed" % tool)
@@ -254,14 +290,20 @@ def wineprefix_module():
 
 
 class PrivateDesktop:
-    """Xvfb, then openbox (unless wm=False), then a session bus and a Wine
-    prefix when asked for; all ended, in the opposite order, by close().
+    """Xvfb, then a session bus when asked for (or when the window manager
+    needs one), then the window manager `wm` ("openbox", the default, or
+    "mutter"; None or False for none), then a Wine prefix when asked for;
+    all ended, in the opposite order, by close().
     While it is open, os.environ's DISPLAY names its server (and the bus's
     address is in os.environ too), so that what the tests start finds them."""
 
-    def __init__(self, screen=SCREEN, wm=True, wine=False, session_bus=False):
+    def __init__(self, screen=SCREEN, wm="openbox", wine=False, session_bus=False):
         self.screen = screen
-        self.wm = wm
+        self.wm = "openbox" if wm is True else (wm or None)
+        if self.wm is not None and self.wm not in WINDOW_MANAGERS:
+            raise ValueError("unknown window manager %r" % wm)
+        # mutter owns names on the session bus.
+        session_bus = session_bus or self.wm == "mutter"
         self.wine = wine
         self.session_bus = session_bus
         self.work = None
@@ -293,11 +335,13 @@ class PrivateDesktop:
         try:
             self.server = XServer(self.work, self.screen).start()
             self._set_env({"DISPLAY": self.server.name})
-            if self.wm:
-                self.window_manager = WindowManager(self.work, self.server.name).start()
             if self.session_bus:
                 self.bus = SessionBus(self.work).start()
                 self._set_env(self.bus.environment())
+            if self.wm:
+                kind = WINDOW_MANAGERS[self.wm]
+                self.window_manager = kind(self.work, self.server.name,
+                                           self.bus.environment() if self.bus else None).start()
             if self.wine:
                 self.prefix = wineprefix_module().WinePrefix(display=self.server.name)
                 self.prefix.create()
@@ -320,7 +364,7 @@ class PrivateDesktop:
         if self.prefix is not None:
             self.prefix.close()
             self.prefix = None
-        for part in (self.bus, self.window_manager, self.server):
+        for part in (self.window_manager, self.bus, self.server):
             if part is not None:
                 part.close()
         self.bus = self.window_manager = self.server = None
@@ -338,6 +382,8 @@ class PrivateDesktop:
 def main(argv):
     parser = argparse.ArgumentParser(description="Runs a command on a private desktop.")
     parser.add_argument("--no-wm", action="store_true", help="no window manager")
+    parser.add_argument("--wm", choices=sorted(WINDOW_MANAGERS), default="openbox",
+                        help="the window manager (openbox unless told)")
     parser.add_argument("--screen", default=SCREEN, help="Xvfb's screen, WxHxDEPTH")
     parser.add_argument("--wine", action="store_true", help="a fresh Wine prefix too")
     parser.add_argument("--session-bus", action="store_true", help="a D-Bus session of its own")
@@ -348,7 +394,7 @@ def main(argv):
         parser.error("no command given")
     # A stop request still ends everything started here (the finally below).
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
-    desktop = PrivateDesktop(args.screen, wm=not args.no_wm, wine=args.wine,
+    desktop = PrivateDesktop(args.screen, wm=None if args.no_wm else args.wm, wine=args.wine,
                              session_bus=args.session_bus)
     try:
         desktop.open()

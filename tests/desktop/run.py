@@ -1,6 +1,7 @@
 """Runs the desktop suite against the X11 program or the Windows program.
 
-    run.py [--platform x11] [--program PROGRAM] [PATTERN...]
+    run.py [--platform x11] [--desktop openbox|mutter] [--core] [--input-method ibus]
+           [--program PROGRAM] [PATTERN...]
     run.py --platform windows [--program EXE] [--hooks-program EXE] [--launcher EXE] [PATTERN...]
     run.py [--platform P] --screenshot OUT.png [--program PROGRAM]
 
@@ -11,7 +12,14 @@ platform only are marked so (harness.only) and left out on the other.
 
 The program runs on a private desktop (private_desktop.py): Xvfb with
 openbox, a D-Bus session of its own for the accessibility tests on X11,
-and a fresh Wine prefix for the Windows program. PROGRAM defaults to
+and a fresh Wine prefix for the Windows program. --desktop mutter puts
+GNOME's window manager (mutter --x11, which composites) in openbox's place.
+--core runs the core cases only (CORE_CASES): what every other desktop
+the X11 program meets must show as openbox does. --input-method ibus
+switches an input method on (input_method.py: ibus and Mozc in hiragana)
+for every program the tests start, and runs the cases that need one
+(test_input_method.py); give it patterns (the keyboard and closing cases)
+for the rest. PROGRAM defaults to
 $SHINGO_BIN, then build/shingo; EXE to build-win64/shingo.exe.
 --hooks-program is the Windows build with the test-only switches (the
 error box needs a timer that is refused on command); --launcher is its
@@ -36,6 +44,11 @@ sys.path.insert(0, HERE)
 import private_desktop  # noqa: E402
 
 
+# The core cases: the first view, the lamp buttons, the keys, every road
+# out and the window manager's requests.
+CORE_CASES = ["FirstView", "LampButtons", "Keyboard", "Closing", "WindowManager"]
+
+
 def default_program(platform):
     if platform == "windows":
         return os.path.join(TOP, "build-win64", "shingo.exe")
@@ -52,19 +65,26 @@ def check_x11_tools():
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--platform", choices=["x11", "windows"], default="x11")
+    parser.add_argument("--desktop", choices=["openbox", "mutter"], default="openbox")
+    parser.add_argument("--core", action="store_true", help="the core cases only")
+    parser.add_argument("--input-method", choices=["ibus"],
+                        help="an input method switched on for every program started")
     parser.add_argument("--program")
     parser.add_argument("--hooks-program")
     parser.add_argument("--launcher")
     parser.add_argument("--screenshot", metavar="OUT.png")
     parser.add_argument("patterns", nargs="*")
     args = parser.parse_args(argv)
+    if args.core:
+        args.patterns = CORE_CASES + args.patterns
     args.program = os.path.abspath(args.program or default_program(args.platform))
     for name in ("hooks_program", "launcher"):
         if getattr(args, name) is not None:
             setattr(args, name, os.path.abspath(getattr(args, name)))
 
     def setup_failed(message):
-        print("desktop tests (%s): %s" % (args.platform, message), file=sys.stderr)
+        print("desktop tests (%s, %s): %s" % (args.platform, args.desktop, message),
+              file=sys.stderr)
         if not args.screenshot:
             print("0 passed, 1 failed")
         return 1
@@ -77,7 +97,7 @@ def main(argv):
     # A stop request still ends the program, Wine, openbox and Xvfb.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     windows = args.platform == "windows"
-    desktop = private_desktop.PrivateDesktop(wine=windows, session_bus=not windows)
+    desktop = private_desktop.PrivateDesktop(wm=args.desktop, wine=windows, session_bus=not windows)
     try:
         if not windows:
             check_x11_tools()
@@ -89,7 +109,16 @@ def main(argv):
         return setup_failed("%s: %s" % (type(error).__name__, error))
     import harness
     harness.use_desktop(desktop)
+    im = None
     try:
+        if args.input_method:
+            import input_method
+            try:
+                im = input_method.InputMethod(desktop.display).start()
+            except input_method.SetupError as error:
+                return setup_failed("the input method: %s" % error)
+            os.environ.update(im.environment())
+            harness.offer("input method")
         if windows:
             sys.path.insert(0, WINDOWS_TESTS)
             import windesk
@@ -102,6 +131,8 @@ def main(argv):
         import runner
         return runner.run(args.platform, args.patterns)
     finally:
+        if im is not None:
+            im.close()
         desktop.close()
 
 

@@ -9,8 +9,10 @@ A skipped test counts as failed too: a test that could not test has not
 passed. The only tests that may skip are the soak runs in SKIP_ALLOWED,
 which run when `make soak` asks for them and skip otherwise.
 
-Tests marked for one platform (harness.only) are left out on the other and
-are named in one line, so that what did not run is never a surprise.
+Tests marked for one platform (harness.only) are left out on the other,
+and tests that need what only some desktops offer (harness.requires, such
+as an input method) are left out on the others; both are named in one
+line, so that what did not run is never a surprise.
 """
 
 import fnmatch
@@ -124,7 +126,10 @@ def load(platform, patterns):
     for test in found:
         # A module that failed to import comes as a test that raises: it
         # runs everywhere, so that the error is seen.
-        if isinstance(test, unittest.loader._FailedTest) or platform in harness.platforms_of(test):
+        if isinstance(test, unittest.loader._FailedTest):
+            chosen.append(test)
+        elif platform in harness.platforms_of(test) and \
+                set(harness.requirements_of(test)) <= harness.offered():
             chosen.append(test)
         else:
             left_out.append(test.id())
@@ -141,7 +146,8 @@ def run(platform, patterns):
     skipped = result.skipped_tests - failed
     passed = len(ran - failed - skipped)
     if left_out:
-        print("%d tests are the other platform's and were left out: %s"
+        print("%d tests are the other platform's or need what this desktop does not offer, "
+              "and were left out: %s"
               % (len(left_out), ", ".join(sorted(left_out))))
     line = "%d passed, %d failed" % (passed, len(failed))
     if skipped:

@@ -17,13 +17,12 @@ def context():
 
 
 def click_close_box(case, app):
-    buttons = case.x.title_buttons(app.window)
+    box = case.x.close_box(app.window)
     # Not finding the close box is a failure: a road not taken has not
     # been shown to end the program.
-    case.assertGreaterEqual(len(buttons), 3, "the frame's close box could not be found "
-                            "(title-bar buttons: %s)" % buttons)
-    x, y, w, h = buttons[-1]  # the title layout ends with the close box
-    case.x.click(x + w // 2, y + h // 2)
+    case.assertIsNotNone(box, "the frame's close box could not be found (title-bar buttons: "
+                         "%s)" % case.x.title_buttons(app.window))
+    case.x.click(*box)
 
 
 def shown_top_windows(x):

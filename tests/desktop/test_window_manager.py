@@ -74,12 +74,12 @@ class WindowManager(DesktopCase):
     def test_minimise_and_restore_keep_the_lamps(self):
         app, before = self.lit_window("赤", "red")
         self.x.iconify(app.window)
-        self.assertTrue(wait_for(lambda: not self.x.viewable(app.window), 5),
-                        "the window did not go away when minimised")
-        self.assertEqual(self.x.wm_state(app.window), 3, "WM_STATE is not Iconic")
+        self.assertTrue(wait_for(lambda: self.x.minimised(app.window), 5),
+                        "the window did not go away when minimised (WM_STATE %s, _NET_WM_STATE "
+                        "%s)" % (self.x.wm_state(app.window), self.x.net_wm_state(app.window)))
         self.assertIsNone(app.proc.poll(), "the program ended when minimised")
         self.x.activate(app.window)
-        self.assertTrue(wait_for(lambda: self.x.viewable(app.window), 5),
+        self.assertTrue(wait_for(lambda: self.x.shown_normally(app.window), 5),
                         "the window did not come back")
         wait_for(lambda: self.x.active_window() == app.window.id, 5)
         self.assertEqual(app.wait_signal("red"), "red", "lamps after restoring")

@@ -85,9 +85,20 @@ void connectDisplay(std::string_view programName, LowDescriptorReserve* reserve,
                                      ": is an X server running and DISPLAY set?");
         }
         if (connected) connected();
+        // The program takes no text, so it talks to no input method: with
+        // ibus or fcitx and Mozc switched on, as the Japanese users this
+        // program speaks to have them, a server that gets the keys makes
+        // C a letter in composition and Space a wide space instead of
+        // what they do here. FLTK opens an input method whenever it opens
+        // the display; "@im=none" (which wins over XMODIFIERS) leaves it
+        // Xlib's own, with no server behind it, and disable_im drops the
+        // input context FLTK made on it, so that every key is looked up by
+        // XLookupString alone.
+        XSetLocaleModifiers("@im=none");
         // Giving FLTK our display keeps it from calling Fl::fatal (which
         // exits with status 1) when the server cannot be reached.
         fl_open_display(display);
+        Fl::disable_im();
         fitTextToVisual();
     }
     // fl_open_display installs FLTK's own handler, which reports the loss
