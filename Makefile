@@ -77,7 +77,8 @@ test-asan:
 # would; then its core cases on the other desktops the program meets:
 # GNOME's window manager (mutter --x11), and an input method switched on
 # (ibus with Mozc in hiragana: a GTK field is shown composing kana, then
-# the keys and the roads out must do what they do without it). The same
+# the keys and the roads out must do what they do without it), and
+# headless sway's Xwayland. The same
 # cases run against the Windows program under Wine (test-windows-desktop);
 # a skipped test fails the run.
 test-desktop: build
@@ -85,6 +86,7 @@ test-desktop: build
 	tests/desktop/run.sh $(BUILD)/shingo
 	tests/desktop/run.sh $(BUILD)/shingo --desktop mutter --core
 	tests/desktop/run.sh $(BUILD)/shingo --input-method ibus InputMethod Keyboard Closing
+	tests/desktop/run.sh $(BUILD)/shingo --desktop sway --core
 
 # Debian's Orca reading the program (and a GTK 3 reference window) on a
 # private X server and session bus; what it says is compared with a table.

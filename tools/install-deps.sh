@@ -43,7 +43,10 @@ group_packages() {
       # its core cases under GNOME's window manager (mutter --x11), and with
       # an input method switched on: ibus (with its XIM server) and Mozc,
       # and GTK 3 for the text field that shows the input method composing
-      echo mutter ibus ibus-mozc mozc-server gir1.2-gtk-3.0 ;;
+      echo mutter ibus ibus-mozc mozc-server gir1.2-gtk-3.0
+      # and under headless sway's Xwayland: grim reads the screen, wtype
+      # types to the compositor, xkbcomp puts Xwayland's keymap back
+      echo sway xwayland grim wtype x11-xkb-utils ;;
     screenreader)
       # Debian's Orca, and GTK 3 for its reference window
       echo orca gir1.2-gtk-3.0 ;;

@@ -1,12 +1,14 @@
 """A GTK 3 window titled "entry" with one text field, for the input-method
 cases: it prints what the field shows, one line per change ("ready",
 "preedit TEXT" while the input method composes, "text TEXT" for what is
-in the field), so that a test can read what typing made of its keys."""
+in the field, "key NAME" for each key the window gets), so that a test can
+read what typing made of its keys."""
 
 import gi
 
+gi.require_version("Gdk", "3.0")
 gi.require_version("Gtk", "3.0")
-from gi.repository import Gtk  # noqa: E402
+from gi.repository import Gdk, Gtk  # noqa: E402
 
 
 def say(kind, text=""):
@@ -18,6 +20,10 @@ def main():
     entry = Gtk.Entry()
     entry.connect("changed", lambda field: say("text", field.get_text()))
     entry.connect("preedit-changed", lambda field, preedit: say("preedit", preedit))
+    # Before the field (and its input method) sees the key: a key that
+    # never reaches the window is told apart from one the input method ate.
+    window.connect("key-press-event",
+                   lambda _w, event: say("key", Gdk.keyval_name(event.keyval)) or False)
     window.add(entry)
     window.connect("destroy", Gtk.main_quit)
     window.show_all()

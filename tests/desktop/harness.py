@@ -470,6 +470,11 @@ class XSession:
             xtest.fake_input(self.display, X.KeyRelease, mc)
         self.display.sync()
 
+    def window_manager_key(self, chord):
+        """A key for the window manager's own bindings, such as Alt+F4: on
+        an X server it grabs them from the same input as the program gets."""
+        self.key(chord)
+
     def move(self, x, y):
         xtest.fake_input(self.display, X.MotionNotify, x=x, y=y)
         self.display.sync()
@@ -494,7 +499,11 @@ _session = None
 def session():
     global _session
     if _session is None:
-        _session = XSession()
+        if getattr(_desktop, "wm", None) == "sway":
+            import xwayland
+            _session = xwayland.XwaylandSession(_desktop.server)
+        else:
+            _session = XSession()
     return _session
 
 

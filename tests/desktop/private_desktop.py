@@ -2,7 +2,7 @@
 the Windows program is tested, a Wine prefix. Every runner that needs a
 display starts it here, so that all of them see the same desktop.
 
-    private_desktop.py [--no-wm | --wm openbox|mutter] [--screen WxHxD] [--wine] [--session-bus]
+    private_desktop.py [--no-wm | --wm openbox|mutter|sway] [--screen WxHxD] [--wine] [--session-bus]
                        -- COMMAND...
 
 runs COMMAND with DISPLAY (and, with --wine, WINEPREFIX and the rest of
@@ -233,6 +233,184 @@ class Mutter(WindowManager):
 
 WINDOW_MANAGERS = {"openbox": WindowManager, "mutter": Mutter}
 
+# What a desktop offers the cases beyond an X server that maps windows
+# (harness.requires): the X window managers frame every window with a
+# title bar of their own that has a close box, minimise it (WM_CHANGE_STATE)
+# and close it for a taskbar (_NET_CLOSE_WINDOW), and can be replaced while
+# the windows stay.
+STACKING_WM_FEATURES = ("close box", "minimise", "replaceable window manager")
+
+
+class SwayXwayland:
+    """sway, headless (no GPU, the pixman renderer), as the compositor of a
+    Wayland desktop, with its Xwayland as the X server of the programs
+    under test: the way an X program meets a Wayland session. sway will
+    not run as root, so it runs as nobody (unprivileged.py) with a home
+    and runtime folder of its own; the programs under test run as root
+    and reach Xwayland through DISPLAY, which sway's config lets root
+    into (xhost, run by sway itself as the first X client).
+
+    X windows float, as under a stacking window manager, so that each
+    keeps the size it asks for and can be resized. What sway does not
+    have, the desktop does not offer (STACKING_WM_FEATURES): its title
+    bars have no buttons, it has no minimised state (WM_CHANGE_STATE is
+    ignored), its Xwayland window manager ignores _NET_CLOSE_WINDOW, and
+    the X server ends with the compositor. Its own close (what its key
+    binding and a Wayland taskbar ask for) is `swaymsg kill`, Alt+F4 is
+    bound to it, and keys for the compositor itself go through wtype's
+    virtual keyboard: XTest's go straight to X clients. A virtual
+    keyboard's keymap becomes Xwayland's (wtype's has only the keys it
+    typed), so the keymap Xwayland started with is saved and put back
+    after it (restore_keymap), for the XTest keys that follow. Xwayland reads no
+    pixels back from its root window (a rootless server has none), so the
+    screen is read from the compositor with grim."""
+
+    name = "sway"
+    CONFIG = """output HEADLESS-1 mode {width}x{height} position 0 0
+seat * hide_cursor 1
+xwayland force
+for_window [shell="xwayland"] floating enable
+bindsym Mod1+F4 kill
+exec sh -c 'xhost +si:localuser:root >xhost.log 2>&1; echo "$DISPLAY" >display.new; mv display.new display'
+"""
+
+    def __init__(self, work, screen=SCREEN):
+        self.work = work
+        self.width, self.height = (int(v) for v in screen.split("x")[:2])
+        self.home = None
+        self.proc = None
+        self.name = None
+        self.log = None
+        self.keymap = None
+        self.key_table = None
+
+    def start(self):
+        import unprivileged
+        missing = unprivileged.tools_missing("sway", "Xwayland", "grim", "wtype", "swaymsg",
+                                             "xhost", "xkbcomp", "xmodmap")
+        if missing:
+            raise SetupError("not installed: %s" % ", ".join(missing))
+        self.home = unprivileged.private_home("shingo-sway-")
+        config = os.path.join(self.home, "sway.config")
+        with open(config, "w") as out:
+            out.write(self.CONFIG.format(width=self.width, height=self.height))
+        unprivileged.chown_tree(self.home)
+        self.log = os.path.join(self.home, "sway.log")
+        with open(self.log, "wb") as log:
+            self.proc = unprivileged.popen(["sway", "--config", config], self.home, {
+                "WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1",
+                "WLR_RENDERER": "pixman"}, log=log)
+        try:
+            if not _wait_until(self._ready, START_TIMEOUT * 2):
+                raise SetupError("sway with Xwayland did not start: %s" % self.log_tail())
+            self.keymap = os.path.join(self.work, "xwayland-keymap.xkb")
+            self._xkbcomp(self.name, self.keymap)
+            self.key_table = self._key_table()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def _ready(self):
+        if self.proc.poll() is not None:
+            return False
+        try:
+            with open(os.path.join(self.home, "display")) as f:
+                self.name = f.read().strip() or None
+        except OSError:
+            return False
+        return self.name is not None and _wm_announced(self.name)
+
+    def _xkbcomp(self, source, target):
+        done = subprocess.run(["xkbcomp", "-w", "0", source, target], capture_output=True,
+                              text=True, timeout=30)
+        if done.returncode != 0:
+            raise SetupError("xkbcomp %s %s: %s" % (source, target, done.stderr.strip()))
+
+    def _key_table(self):
+        """What X clients see of the keymap: each key's keysyms and the
+        modifier map (xkbcomp's full dump names its sources, which differ
+        after a load of the same map)."""
+        env = dict(os.environ, DISPLAY=self.name)
+        return [subprocess.run(["xmodmap", option], env=env, capture_output=True, text=True,
+                               timeout=30).stdout for option in ("-pke", "-pm")]
+
+    def keymap_changed(self):
+        return self._key_table() != self.key_table
+
+    def restore_keymap(self, timeout=2.0):
+        """Puts back the keymap Xwayland started with, once a virtual
+        keyboard's has replaced it (which it does as the keyboard's keys
+        arrive, or not at all when no X window has the focus)."""
+        _wait_until(self.keymap_changed, timeout)
+        self._xkbcomp(self.keymap, self.name)
+        if self.keymap_changed():
+            raise RuntimeError("Xwayland's keymap could not be put back")
+
+    @property
+    def runtime(self):
+        return os.path.join(self.home, "runtime")
+
+    def wayland_environment(self):
+        """What a Wayland client (swaymsg, grim, wtype) run as root needs."""
+        socks = [n for n in os.listdir(self.runtime) if n.startswith("sway-ipc.")]
+        waylands = [n for n in os.listdir(self.runtime)
+                    if n.startswith("wayland-") and not n.endswith(".lock")]
+        env = {"XDG_RUNTIME_DIR": self.runtime}
+        if socks:
+            env["SWAYSOCK"] = os.path.join(self.runtime, socks[0])
+        if waylands:
+            env["WAYLAND_DISPLAY"] = waylands[0]
+        return env
+
+    def tool(self, argv, **options):
+        env = dict(os.environ, **self.wayland_environment())
+        env.pop("DISPLAY", None)
+        return subprocess.run(argv, env=env, capture_output=True, timeout=30, **options)
+
+    def swaymsg(self, command):
+        done = self.tool(["swaymsg", command], text=True)
+        if done.returncode != 0:
+            raise RuntimeError("swaymsg %r: %s%s" % (command, done.stdout, done.stderr))
+        return done.stdout
+
+    def tree(self):
+        import json
+        return json.loads(self.tool(["swaymsg", "-t", "get_tree"], text=True,
+                                    check=True).stdout)
+
+    def grab(self, x, y, w, h):
+        """(width, height, RGB bytes) of a layout rectangle as the
+        compositor shows it."""
+        done = self.tool(["grim", "-t", "ppm", "-g", "%d,%d %dx%d" % (x, y, w, h), "-"])
+        if done.returncode != 0:
+            raise RuntimeError("grim: %s" % done.stderr.decode(errors="replace"))
+        # grim's header is "P6\nW H\n255\n"; the pixels follow at once.
+        magic, size, depth, rgb = done.stdout.split(b"\n", 3)
+        width, height = (int(v) for v in size.split())
+        if magic != b"P6" or depth != b"255" or len(rgb) != width * height * 3:
+            raise RuntimeError("grim wrote no 8-bit PPM of %dx%d" % (w, h))
+        return width, height, rgb
+
+    def log_tail(self, lines=20):
+        try:
+            with open(self.log, errors="replace") as log:
+                return "".join(log.readlines()[-lines:]).strip()
+        except (OSError, TypeError):
+            return ""
+
+    def kill(self):
+        self.close()
+
+    def close(self):
+        import unprivileged
+        unprivileged.end_group(self.proc)
+        self.proc = None
+        if self.home is not None:
+            shutil.rmtree(self.home, ignore_errors=True)
+            self.home = None
+
+
 
 class SessionBus:
     """A D-Bus session bus of its own, with a private runtime folder."""
@@ -271,7 +449,8 @@ class SessionBus:
 
 def check_tools(wm="openbox", session_bus=False):
     """Raises SetupError naming the first missing tool."""
-    tools = ["Xvfb"] + ([wm] if wm else []) + (["dbus-daemon"] if session_bus else [])
+    server = [] if wm == "sway" else ["Xvfb"]  # sway's own (SwayXwayland.start)
+    tools = server + ([wm] if wm else []) + (["dbus-daemon"] if session_bus else [])
     for tool in tools:
         if shutil.which(tool) is None:
             raise SetupError("%s is not installed" % tool)
@@ -293,14 +472,15 @@ class PrivateDesktop:
     """Xvfb, then a session bus when asked for (or when the window manager
     needs one), then the window manager `wm` ("openbox", the default, or
     "mutter"; None or False for none), then a Wine prefix when asked for;
-    all ended, in the opposite order, by close().
+    all ended, in the opposite order, by close(). With `wm` "sway", sway's
+    Xwayland is the X server and sway manages its windows (SwayXwayland).
     While it is open, os.environ's DISPLAY names its server (and the bus's
     address is in os.environ too), so that what the tests start finds them."""
 
     def __init__(self, screen=SCREEN, wm="openbox", wine=False, session_bus=False):
         self.screen = screen
         self.wm = "openbox" if wm is True else (wm or None)
-        if self.wm is not None and self.wm not in WINDOW_MANAGERS:
+        if self.wm is not None and self.wm not in WINDOW_MANAGERS and self.wm != "sway":
             raise ValueError("unknown window manager %r" % wm)
         # mutter owns names on the session bus.
         session_bus = session_bus or self.wm == "mutter"
@@ -316,6 +496,10 @@ class PrivateDesktop:
     @property
     def display(self):
         return self.server.name
+
+    def features(self):
+        """What this desktop offers the cases (harness.offer)."""
+        return STACKING_WM_FEATURES if self.wm in WINDOW_MANAGERS else ()
 
     def __enter__(self):
         return self.open()
@@ -333,12 +517,15 @@ class PrivateDesktop:
         check_tools(self.wm, self.session_bus)
         self.work = tempfile.mkdtemp(prefix="shingo-desktop-")
         try:
-            self.server = XServer(self.work, self.screen).start()
+            if self.wm == "sway":
+                self.server = SwayXwayland(self.work, self.screen).start()
+            else:
+                self.server = XServer(self.work, self.screen).start()
             self._set_env({"DISPLAY": self.server.name})
             if self.session_bus:
                 self.bus = SessionBus(self.work).start()
                 self._set_env(self.bus.environment())
-            if self.wm:
+            if self.wm in WINDOW_MANAGERS:
                 kind = WINDOW_MANAGERS[self.wm]
                 self.window_manager = kind(self.work, self.server.name,
                                            self.bus.environment() if self.bus else None).start()
@@ -382,7 +569,7 @@ class PrivateDesktop:
 def main(argv):
     parser = argparse.ArgumentParser(description="Runs a command on a private desktop.")
     parser.add_argument("--no-wm", action="store_true", help="no window manager")
-    parser.add_argument("--wm", choices=sorted(WINDOW_MANAGERS), default="openbox",
+    parser.add_argument("--wm", choices=sorted(WINDOW_MANAGERS) + ["sway"], default="openbox",
                         help="the window manager (openbox unless told)")
     parser.add_argument("--screen", default=SCREEN, help="Xvfb's screen, WxHxDEPTH")
     parser.add_argument("--wine", action="store_true", help="a fresh Wine prefix too")

@@ -7,6 +7,7 @@ import signal
 import subprocess
 import sys
 
+import harness
 from harness import DesktopCase, only, wait_for
 
 
@@ -107,7 +108,7 @@ ROADS = [
      lambda case, app: app.keys(*["Tab"] * 6 + ["A-c"]), BOTH),
     ("Alt+C while 自動：終了 has the focus", lambda case, app: app.keys("S-Tab", "A-c"), BOTH),
     ("C after a lamp was lit", lambda case, app: app.keys("Return", "Tab", "c"), BOTH),
-    ("Alt+F4", lambda case, app: app.keys("A-F4"), BOTH),
+    ("Alt+F4", lambda case, app: case.x.window_manager_key("A-F4"), BOTH),
     ("_NET_CLOSE_WINDOW from a taskbar",
      lambda case, app: case.x.request_close(app.window), BOTH),
     ("WM_DELETE_WINDOW", lambda case, app: case.x.send_delete_window(app.window), BOTH),
@@ -121,11 +122,20 @@ ROADS = [
 ]
 
 
+# Roads that only some desktops have (harness.requires): sway's title bars
+# have no close box.
+ROAD_NEEDS = {"the frame's close box": "close box"}
+
+
 class Closing(DesktopCase):
 
     def test_every_road_out_ends_with_status_zero(self):
+        not_here = []
         for road, take, platforms in ROADS:
             if self.platform not in platforms:
+                continue
+            if ROAD_NEEDS.get(road, "") not in harness.offered() | {""}:
+                not_here.append(road)
                 continue
             with self.subTest(road=road):
                 app = self.launch()
@@ -133,6 +143,9 @@ class Closing(DesktopCase):
                 self.assertExitsCleanly(app, timeout=10, what="after %s, the program" % road)
                 self.assertFalse(self.x.exists(app.window) and self.x.viewable(app.window),
                                  "the window is still on screen after %s" % road)
+        if not_here:
+            print("\n    this desktop has no road %s" % ", ".join(not_here), end=" ... ",
+                  file=sys.stderr, flush=True)
 
     def test_closing_after_work_on_the_window_ends_with_status_zero(self):
         # A window that has been used (lamps lit, focus moved by mouse and

@@ -31,6 +31,8 @@ KEYS = [
     (["Return", "Tab", "c"], "exit"),
 ]
 
+COMPOSE_ATTEMPTS = 3
+
 
 class Lines:
     """The lines a child prints, collected as they come."""
@@ -53,6 +55,24 @@ class Lines:
 class InputMethod(DesktopCase):
 
     def test_a_gtk_text_field_composes_kana(self):
+        # ibus's XIM server now and then drops its answer to a key (about
+        # one run in three after the closing cases: the field got 'a' and
+        # showed ｋ from then on), so a field that composed nothing is
+        # tried afresh, twice at most; each attempt that failed is shown.
+        failures = []
+        for _ in range(COMPOSE_ATTEMPTS):
+            failure = self.compose_ka_in_a_gtk_entry()
+            if failure is None:
+                break
+            failures.append(failure)
+            print("\n    the GTK entry's attempt failed: %s" % failure, file=sys.stderr)
+        self.assertLess(len(failures), COMPOSE_ATTEMPTS,
+                        "Without an input method that composes, the cases of the program "
+                        "cannot fail:\n" + "\n".join(failures))
+
+    def compose_ka_in_a_gtk_entry(self):
+        """None once 'ka' typed into a GTK entry was か in composition and
+        Enter committed it; else what went wrong."""
         entry = subprocess.Popen([sys.executable, GTK_ENTRY], stdin=subprocess.DEVNULL,
                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                                  env=dict(os.environ, NO_AT_BRIDGE="1"))
@@ -69,18 +89,12 @@ class InputMethod(DesktopCase):
             # composition, as a person types: XIM hands every key to the
             # server and back, and one that comes before the last is
             # answered can be lost on the way.
-            self.x.key("k")
-            self.assertTrue(wait_for(lambda: out.seen("preedit ｋ"), 10),
-                            "typing 'k' composed nothing; the field showed %s" % out.lines)
-            self.x.key("a")
-            self.assertTrue(wait_for(lambda: out.seen("preedit か"), 10),
-                            "typing 'ka' composed no か; the field showed %s. Without an input "
-                            "method that composes, the cases of the program cannot fail"
-                            % out.lines)
-            self.x.key("Return")
-            self.assertTrue(wait_for(lambda: out.seen("text か"), 10),
-                            "Enter did not commit か: %s" % out.lines)
+            for key, shown in (("k", "preedit ｋ"), ("a", "preedit か"), ("Return", "text か")):
+                self.x.key(key)
+                if not wait_for(lambda: out.seen(shown), 10):
+                    return "after %r, no %r; the field showed %s" % (key, shown, out.lines)
             self.assertNotIn("text ka", out.lines, "the field took the letters themselves")
+            return None
         finally:
             entry.kill()
             entry.wait()

@@ -1,6 +1,6 @@
 """Maximising, minimising and resizing through the window manager."""
 
-from harness import only, BUTTON_FACE, CLIENT_SIZE, DesktopCase, wait_for
+from harness import only, requires, BUTTON_FACE, CLIENT_SIZE, DesktopCase, wait_for
 
 
 def off_ground(image, width, height):
@@ -71,6 +71,7 @@ class WindowManager(DesktopCase):
         self.wait_size(app, CLIENT_SIZE, "after restoring")
         self.assertShows(app, before, "the window after restoring")
 
+    @requires("minimise")
     def test_minimise_and_restore_keep_the_lamps(self):
         app, before = self.lit_window("赤", "red")
         self.x.iconify(app.window)

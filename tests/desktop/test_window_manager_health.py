@@ -15,22 +15,24 @@ from Xlib import display as xdisplay
 
 import harness
 import private_desktop
-from harness import DesktopCase, only
+from harness import DesktopCase, only, requires
 
 
 @only("x11")
+@requires("replaceable window manager")
 class WindowManagerHealth(DesktopCase):
 
     def test_a_wedged_window_manager_is_replaced_before_the_next_case(self):
         wm = getattr(harness._desktop, "window_manager", None)
         self.assertIsNotNone(wm, "run through run.py, which hands the harness its desktop")
         wedged = wm.pid
-        # A stopped openbox still owns the root window's redirect, so a new
-        # window is never mapped: what a wedged one does to every later case.
+        # A stopped window manager still owns the root window's redirect, so
+        # a new window is never mapped: what a wedged one does to every later
+        # case.
         os.kill(wedged, signal.SIGSTOP)
         try:
             self.assertIsNotNone(harness.window_manager_fault(self.x, timeout=2),
-                                 "a stopped openbox seemed to map a new window")
+                                 "a stopped %s seemed to map a new window" % wm.name)
             notes = len(harness.wm_notes)
             outcome = unittest.TestResult()
             next_case = NextCase("check_gets_a_managed_window")
@@ -41,12 +43,13 @@ class WindowManagerHealth(DesktopCase):
         self.assertEqual(outcome.errors + outcome.failures, [],
                          "the case after the wedged window manager")
         self.assertEqual(outcome.testsRun, 1)
-        self.assertNotEqual(wm.pid, wedged, "the wedged openbox is still the one in use")
+        self.assertNotEqual(wm.pid, wedged, "the wedged %s is still the one in use" % wm.name)
         said = harness.wm_notes[notes:]
         self.assertEqual(len(said), 1, said)
-        self.assertIn("openbox (pid %d, still running) no longer manages windows" % wedged, said[0])
+        self.assertIn("%s (pid %d, still running) no longer manages windows" % (wm.name, wedged),
+                      said[0])
         self.assertIn("started a new one (pid %d)" % wm.pid, said[0])
-        with self.assertRaises(ProcessLookupError, msg="the wedged openbox was left behind"):
+        with self.assertRaises(ProcessLookupError, msg="the wedged %s was left behind" % wm.name):
             os.kill(wedged, 0)
 
 
@@ -108,9 +111,13 @@ class ListsButNeverMaps(threading.Thread):
 
 
 @only("x11")
+@requires("replaceable window manager")
 class WindowManagerProbe(unittest.TestCase):
     """What the probe says of a window manager, on an X server of its own
-    (the suite's openbox is left alone)."""
+    (the suite's openbox is left alone). Only where the suite probes and
+    replaces its window manager: under sway's Xwayland it does neither, and
+    python-xlib fails to open a second server (Xvfb) in a process already
+    connected to one whose extensions are numbered otherwise."""
 
     def probe_under(self, frames):
         work = tempfile.mkdtemp(prefix="shingo-wm-probe-")
