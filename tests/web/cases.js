@@ -252,6 +252,52 @@ async function fetched(page) {
   return page.eval(() => [location.href, ...performance.getEntriesByType('resource').map((e) => e.name)]);
 }
 
+// axe-core (from the committed lock file) run over the whole page as it
+// is now: the violations, each as its rule, impact and where.
+const AXE = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+async function accessibilityViolations(page) {
+  return page.eval(async (source) => {
+    if (!window.axe) {
+      const script = document.createElement('script');
+      script.textContent = source;
+      document.head.appendChild(script);
+      script.remove();
+    }
+    const results = await window.axe.run(document, { resultTypes: ['violations'] });
+    return results.violations.map((v) => `${v.id} (${v.impact}): ${v.help} at ` +
+      v.nodes.map((n) => n.target.join(' ')).join(', '));
+  }, AXE);
+}
+
+// The page in each state a user meets, for axe-core.
+const PAGE_STATES = {
+  'the first view': async () => {},
+  'the period changed and a lamp lit': async (page) => {
+    await toScrollBar(page);
+    await page.press('PageUp');
+    await h.waitFor('the slider at 900', async () => (await sliderValue(page)) === 900);
+    await h.clickButton(page, '赤');
+    await h.waitFor('red', async () => (await h.litByMirror(page)).join() === '赤');
+  },
+  // Where the browser falls short of 1 ms, with the page's note on it.
+  'stepped at 1 ms for 2.5 s and stopped': async (page) => {
+    await toScrollBar(page);
+    await page.press('Home');
+    await h.waitFor('position 1', async () => (await sliderValue(page)) === 1);
+    await h.clickButton(page, '自動：開始');
+    await page.pause(2500);
+    await h.clickButton(page, '自動：終了');
+  },
+  'the focus left for the page with Esc': async (page) => {
+    await page.press('Escape');
+    await h.waitFor('the focus out of the window', async () => (await h.focusedName(page)) === 'shingo-after');
+  },
+  'the program ended': async (page) => {
+    await page.press('KeyC');
+    await page.waitFor('the end', () => document.documentElement.dataset.shingoExitStatus !== undefined);
+  },
+};
+
 async function text(page, selector) {
   return page.eval((s) => document.querySelector(s)?.textContent ?? null, selector);
 }
@@ -644,6 +690,33 @@ const all = [
       await page.press('PageUp');
       await h.waitFor('the slider at 900', async () => (await slider())[2] === '900');
       assert.equal(await readout(page), '900');
+    },
+  },
+  {
+    name: 'accessibility: axe-core finds no violation on the page (first view, lit and moved, after 1 ms stepping, Esc out, ended; the error box)',
+    needsHooks: true,
+    async run({ page, url, servers, say }) {
+      const found = {};
+      let noted = false;
+      for (const [state, reach] of Object.entries(PAGE_STATES)) {
+        await h.openProgram(page, servers.program.url);
+        await reach(page);
+        await h.settle(page);
+        found[state] = await accessibilityViolations(page);
+        noted = noted || await page.eval(() => document.getElementById('shingo-timing')?.hidden === false);
+      }
+      // The test build refuses the timer: the error box over the window.
+      await h.openProgram(page, url);
+      await h.clickButton(page, '自動：開始');
+      await page.waitFor('the error box', () => document.querySelector('dialog.shingo-message[open]') !== null);
+      found['the error box open'] = await accessibilityViolations(page);
+      say(`axe-core ${await page.eval(() => window.axe.version)} (the note on the rate ${noted ? '' : 'not '}shown): ` +
+        Object.entries(found).map(([state, v]) => `${state}: ${v.length}`).join('; '));
+      assert.deepEqual(found, Object.fromEntries(Object.keys(found).map((state) => [state, []])));
+      // It does look: the first view without its heading is found wanting.
+      await h.openProgram(page, servers.program.url);
+      await page.eval(() => document.querySelector('h1').remove());
+      assert.match((await accessibilityViolations(page)).join('\n'), /^page-has-heading-one /);
     },
   },
   {
