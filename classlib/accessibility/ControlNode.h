@@ -56,7 +56,9 @@ public:
     void listenerArrived() override;
 
 private:
-    [[nodiscard]] bool IsWindow() const { return role_ == platform::AccessibleRole::Window; }
+    [[nodiscard]] bool IsWindow() const {
+        return role_ == platform::AccessibleRole::Window || role_ == platform::AccessibleRole::Alert;
+    }
 
     AccessibleWindow& tree_;
     TControl& control_;

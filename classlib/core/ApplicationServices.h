@@ -59,6 +59,14 @@ public:
     [[nodiscard]] virtual std::unique_ptr<TFormAccessibility> FormAccessibilityFor(
         TCustomForm& form, platform::NativeWindow& window) = 0;
 
+    // The form shown modally now (the innermost, if one opened another),
+    // or null. While there is one, every other form takes no input.
+    [[nodiscard]] virtual TCustomForm* ModalForm() const = 0;
+    virtual void SetModalForm(TCustomForm* form) = 0;
+    // The application's main form, which a modal form with no other form
+    // below it stands over; null before there is one.
+    [[nodiscard]] virtual TCustomForm* MainFormOfApplication() const = 0;
+
 protected:
     TApplicationServices() = default;
     TApplicationServices(const TApplicationServices&) = delete;

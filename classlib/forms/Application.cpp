@@ -1,6 +1,7 @@
 #include "classlib/forms/Application.h"
 
 #include "classlib/forms/Form.h"
+#include "classlib/forms/MessageForm.h"
 #include "classlib/platform/Accessibility.h"
 
 namespace classlib {
@@ -21,6 +22,11 @@ public:
     void invalidate(const platform::Rect& rect) override { window_->invalidate(rect); }
     [[nodiscard]] platform::Size clientSize() const override { return window_->clientSize(); }
     [[nodiscard]] platform::Point screenOrigin() const override { return window_->screenOrigin(); }
+    void makeModalOver(platform::NativeWindow* owner) override {
+        // The backend knows its own windows, not this wrapper.
+        auto* guarded = dynamic_cast<GuardedWindow*>(owner);
+        window_->makeModalOver(guarded != nullptr ? guarded->window_.get() : owner);
+    }
 
 private:
     void paint(platform::Canvas& canvas, const platform::Rect& dirty) override {
@@ -91,6 +97,8 @@ std::unique_ptr<platform::SystemTimer> TApplication::StartSystemTimer(std::uint3
 
 void TApplication::Run() {
     if (mainForm_ == nullptr || terminated_) return;
+    // The message form's font, opened while the process surely can.
+    (void)backend_.fontMetrics(TMessageForm::FontAt(backend_.screenDpi()));
     mainForm_->Show(backend_.startupShowState());
     backend_.runLoop();
 }
@@ -102,7 +110,10 @@ void TApplication::Terminate() {
 
 void TApplication::FormJoined(TCustomForm& form) { forms_.push_back(&form); }
 
-void TApplication::FormLeaving(TCustomForm& form) { std::erase(forms_, &form); }
+void TApplication::FormLeaving(TCustomForm& form) {
+    std::erase(forms_, &form);
+    if (modalForm_ == &form) modalForm_ = nullptr;
+}
 
 bool TApplication::CloseEndsApplication(TCustomForm& form) {
     if (&form != mainForm_) return false;
@@ -155,7 +166,15 @@ void TApplication::PublishAccessibleChanges() {
 }
 
 void TApplication::ShowException(const Exception& error) {
-    backend_.messageBox(title_, ErrorReportText(error.Message()), platform::MessageIcon::Error);
+    const std::string text = ErrorReportText(error.Message());
+    if (backend_.messageBox(title_, text, platform::MessageIcon::Error)) return;
+    try {
+        TMessageForm box(this, title_, text, platform::MessageIcon::Error);
+        box.Execute();
+    } catch (const Exception&) {
+        // The system refused the box its window as well: there is nowhere
+        // left to report to, and the program goes on as after any report.
+    }
 }
 
 void TApplication::HandleException(const Exception& error) {

@@ -80,6 +80,9 @@ public:
     [[nodiscard]] std::unique_ptr<TFormAccessibility> FormAccessibilityFor(TCustomForm& form,
                                                                            platform::NativeWindow& window) override;
     void DispatchForAssistiveTechnology(const std::function<void()>& action) override;
+    [[nodiscard]] TCustomForm* ModalForm() const override { return modalForm_; }
+    void SetModalForm(TCustomForm* form) override { modalForm_ = form; }
+    [[nodiscard]] TCustomForm* MainFormOfApplication() const override { return mainForm_; }
 
     // Runs `action`, reporting any Exception it throws; the caller goes on.
     // What the handler leaves is published to assistive technology when it
@@ -106,6 +109,7 @@ private:
     std::string title_;
     const platform::Image& icon_;
     TCustomForm* mainForm_ = nullptr;
+    TCustomForm* modalForm_ = nullptr;
     bool terminated_ = false;
     TFormAccessibilityFactory formAccessibility_;
     // The forms among the owned components, in the order they were made.

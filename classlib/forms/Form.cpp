@@ -76,6 +76,10 @@ bool TCustomForm::CloseQuery() { return true; }
 
 void TCustomForm::Close() {
     if (!CloseQuery()) return;
+    if (modal_) {
+        modalResult_ = mrCancel;
+        return;
+    }
     TApplicationServices* app = FindApplication();
     if (app != nullptr && app->CloseEndsApplication(*this)) return;
     if (window_ != nullptr) window_->hide();
@@ -98,6 +102,40 @@ void TCustomForm::Show(platform::ShowState state) {
     HandleNeeded();
     SetVisible(true);
     window_->show(state);
+}
+
+int TCustomForm::ShowModal() {
+    TApplicationServices* app = FindApplication();
+    if (app == nullptr) throw Exception("a form needs an application to be shown modally");
+    if (modal_) throw Exception("the form is shown modally already");
+    TCustomForm* const outer = app->ModalForm();
+    TCustomForm* const below = outer != nullptr ? outer : app->MainFormOfApplication();
+    HandleNeeded();
+    window_->makeModalOver(below != nullptr && below != this ? below->window_.get() : nullptr);
+    modal_ = true;
+    modalResult_ = 0;
+    app->SetModalForm(this);
+    // Whatever ends the loop, the form is a plain one again and the forms
+    // below take input again.
+    struct Restore {
+        TCustomForm& form;
+        TApplicationServices& app;
+        TCustomForm* outer;
+        ~Restore() {
+            form.modal_ = false;
+            if (app.ModalForm() == &form) app.SetModalForm(outer);
+            form.SetVisible(false);
+            if (form.window_ != nullptr) form.window_->hide();
+        }
+    } restore{*this, *app, outer};
+    Show();
+    Backend().runModalLoop([this] { return modalResult_ != 0; });
+    return modalResult_;
+}
+
+bool TCustomForm::InputBlocked() {
+    TApplicationServices* app = FindApplication();
+    return app != nullptr && app->ModalForm() != nullptr && app->ModalForm() != this;
 }
 
 void TCustomForm::CaptionChanged() {
@@ -211,6 +249,7 @@ void TCustomForm::paint(platform::Canvas& target, const Rect& dirty) {
 }
 
 void TCustomForm::mouseDown(Point where, platform::MouseButton button) {
+    if (InputBlocked()) return;
     // A press belongs to the button that started it; other buttons pressed
     // meanwhile do nothing to any control.
     if (pressing_.has_value()) return;
@@ -225,11 +264,13 @@ void TCustomForm::mouseDown(Point where, platform::MouseButton button) {
 }
 
 void TCustomForm::mouseMove(Point where) {
+    if (InputBlocked()) return;
     if (captured_ == nullptr) return;
     captured_->MouseMove({where.x - captured_->Left(), where.y - captured_->Top()});
 }
 
 void TCustomForm::mouseUp(Point where, platform::MouseButton button) {
+    if (InputBlocked()) return;
     // Only the release of the button that started the press ends it.
     if (pressing_ != button) return;
     pressing_.reset();
@@ -270,10 +311,12 @@ bool TCustomForm::HandleAccelerator(const platform::KeyEvent& key) {
 }
 
 void TCustomForm::keyDown(const platform::KeyEvent& key) {
+    if (InputBlocked()) return;
     if (key.key == platform::Key::F4 && key.modifiers.alt && !key.modifiers.control) {
         Close();  // the system close command, for a desktop that leaves Alt+F4 to us
         return;
     }
+    if (DialogKey(key)) return;
     if (key.key == platform::Key::Tab && HandleNavigationKey(key)) return;
     if (ActiveControl() != nullptr && ActiveControl()->KeyDown(key)) return;
     if (HandleNavigationKey(key)) return;
@@ -281,6 +324,7 @@ void TCustomForm::keyDown(const platform::KeyEvent& key) {
 }
 
 void TCustomForm::keyUp(const platform::KeyEvent& key) {
+    if (InputBlocked()) return;
     if (ActiveControl() != nullptr) ActiveControl()->KeyUp(key);
 }
 
@@ -315,6 +359,8 @@ void TCustomForm::ReleaseCapture() {
 }
 
 void TCustomForm::closeRequested() {
+    // Under a modal form the close box does nothing, as the other input.
+    if (InputBlocked()) return;
     Close();
 }
 

@@ -15,6 +15,10 @@
 
 namespace classlib {
 
+// What a modal form ends with: the OK button, or closed without one.
+inline constexpr int mrOk = 1;
+inline constexpr int mrCancel = 2;
+
 class TCustomForm : public TControlParent, private platform::WindowEvents {
 public:
     explicit TCustomForm(TComponent* owner);
@@ -42,8 +46,19 @@ public:
 
     // Asks whether the form may close; without a handler the answer is yes.
     virtual bool CloseQuery();
-    // The close operation: the main form's ends the application.
+    // The close operation: the main form's ends the application; a form
+    // shown modally gets the result mrCancel, which ends its loop.
     void Close() override;
+
+    // Shows the form as a modal dialog over the application's other forms
+    // and runs the event loop until the form has a modal result (or the
+    // application is told to end); then hides it and returns the result.
+    // Meanwhile every other form takes no input, while their timers tick
+    // and they paint as ever.
+    int ShowModal();
+    [[nodiscard]] int ModalResult() const { return modalResult_; }
+    void SetModalResult(int result) { modalResult_ = result; }
+    [[nodiscard]] bool Modal() const { return modal_; }
 
     // Creates the native window, hidden, if it does not exist yet.
     void HandleNeeded();
@@ -78,6 +93,9 @@ public:
     bool GrabAccessibleFocus() override { return false; }
 
 protected:
+    // A key the form itself takes before its controls see it (a dialog's
+    // Enter and Esc); true if taken.
+    virtual bool DialogKey(const platform::KeyEvent& /*key*/) { return false; }
     void CaptionChanged() override;
     void FontChanged() override;
     void ColorChanged() override;
@@ -92,6 +110,8 @@ private:
     void ReleaseCapture();
     [[nodiscard]] bool HandleNavigationKey(const platform::KeyEvent& key);
     [[nodiscard]] bool HandleAccelerator(const platform::KeyEvent& key);
+    // Another form is shown modally: this one takes no input.
+    [[nodiscard]] bool InputBlocked();
 
     // platform::WindowEvents
     void paint(platform::Canvas& canvas, const Rect& dirty) override;
@@ -129,6 +149,8 @@ private:
     std::optional<platform::MouseButton> pressing_;
     bool active_ = false;
     bool everActivated_ = false;
+    bool modal_ = false;
+    int modalResult_ = 0;
     std::unique_ptr<platform::NativeWindow> window_;
     std::unique_ptr<TFormAccessibility> accessible_;
     // The application whose list of forms this one joined when it was made.

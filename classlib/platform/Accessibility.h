@@ -24,6 +24,7 @@ class NativeWindow;
 
 enum class AccessibleRole {
     Window,      // a top-level window (a frame)
+    Alert,       // a modal window that tells the user something (a message box)
     PushButton,
     ScrollBar,   // horizontal; its value is the position
     Label,       // static text

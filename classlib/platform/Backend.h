@@ -2,7 +2,8 @@
 // The one boundary between the component library and a window system.
 //
 // A backend knows top-level windows, a canvas to draw on, input events,
-// periodic system timers, a modal message box and fonts. It knows nothing of
+// periodic system timers, the loop of a modal window, fonts, and the
+// system's own message box where the program should use that. It knows nothing of
 // components: buttons, labels and scroll bars are drawn and driven by the
 // library itself on the surface of one top-level window. No toolkit type
 // appears here, so a new backend (X11, headless, Windows) slots in by
@@ -161,6 +162,12 @@ public:
     // assistive technology that shows or points at a control. A backend
     // without a screen (or that cannot tell) answers (0, 0).
     [[nodiscard]] virtual Point screenOrigin() const { return {}; }
+    // Called before the first show: the window is a modal dialog over
+    // `owner` (null: over none of the program's windows). The window system
+    // keeps it above its owner, frames it as a dialog of fixed size, and
+    // gives the owner back the activation when it goes. Which windows take
+    // input meanwhile is the library's business, not the window system's.
+    virtual void makeModalOver(NativeWindow* /*owner*/) {}
 };
 
 // A running periodic system timer; destroying it stops it. No tick is
@@ -192,10 +199,23 @@ public:
     virtual void runLoop() = 0;
     virtual void quit() = 0;
 
-    // A modal message box with one OK button. It returns when the user
-    // closes it; timers and painting go on while it is open, input to the
-    // program's other windows does not.
-    virtual void messageBox(std::string_view caption, std::string_view text, MessageIcon icon) = 0;
+    // Runs the event loop, as runLoop does, until `finished` answers true
+    // (it is asked after every event) or quit() is called; a quit request
+    // stays for the loop outside, which then ends too. Ticks and paints of
+    // every window go on meanwhile: this is the loop of a modal form.
+    virtual void runModalLoop(const std::function<bool()>& finished) = 0;
+
+    // The system's own modal message box with one OK button, where the
+    // program should use it (Windows, whose screen readers know it; a web
+    // page's dialog): shows it, returns true when the user has closed it.
+    // Timers and painting go on while it is open, input to the program's
+    // other windows does not. A window system without one answers false at
+    // once, and the library shows a message form of its own, drawn on a
+    // window of this backend like any other form.
+    [[nodiscard]] virtual bool messageBox(std::string_view /*caption*/, std::string_view /*text*/,
+                                          MessageIcon /*icon*/) {
+        return false;
+    }
 
     // The show state the system handed the program when it started it; the
     // application applies it to its main window's first showing only.

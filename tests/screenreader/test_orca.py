@@ -8,6 +8,7 @@ Orca speaks nothing aloud here (SPEECHD_CMD=/bin/false); what it would say
 is read from its debug log ("SPEECH OUTPUT: '...'")."""
 
 import os
+import subprocess
 import sys
 import time
 import unittest
@@ -36,6 +37,10 @@ GTK_KEYS = [
     (["KP_Enter"], ["黄 push button."]),
 ]
 OPENING = ["Form1 frame.", "青 push button."]
+# The error box as it opens: its title, its text, its button; and the
+# window with its focus again once Enter has closed it.
+ERROR_BOX = ["space ", "alert shingo.", "タイマーを取得できません.", "OK push button."]
+BACK_FROM_THE_BOX = ["return ", "Form1 frame.", "自動：開始 push button."]
 
 
 def description_changes(orca, since, name):
@@ -97,6 +102,28 @@ class WithOrca(unittest.TestCase):
         self.assertIn("CONSUME:  True", "\n".join(orca.lines()[mark:]), orca.tail())
         self.desktop.key("KP_Enter")
         self.assertEqual(orca.heard(), ["青 push button."], orca.tail())
+        self.assertIsNone(process.poll(), "shingo ended")
+
+    def test_the_error_box_is_read_with_its_title_text_and_button_and_enter_closes_it(self):
+        orca = self.start_orca()
+        process = self.spawn([PROGRAM])
+        self.assertEqual(orca.heard(settle=2.0, timeout=20), OPENING, orca.tail())
+        # The timer 自動：開始 asks for is refused: with the limit at the
+        # lowest free descriptor number the program can open nothing more.
+        open_fds = {int(n) for n in os.listdir("/proc/%d/fd" % process.pid)}
+        lowest_free = next(n for n in range(len(open_fds) + 1) if n not in open_fds)
+        subprocess.run(["prlimit", "--pid", str(process.pid),
+                        "--nofile=%d:%d" % (lowest_free, lowest_free)], check=True)
+        for key in ("S-Tab", "S-Tab"):
+            self.desktop.key(key)
+        self.assertEqual(orca.heard()[-1:], ["自動：開始 push button."], orca.tail())
+        self.desktop.key("space")
+        self.assertEqual(orca.heard(settle=2.0), ERROR_BOX, orca.tail())
+        self.desktop.key("Return")
+        self.assertEqual(orca.heard(settle=2.0), BACK_FROM_THE_BOX, orca.tail())
+        # The program goes on: the keyboard moves the focus again.
+        self.desktop.key("Tab")
+        self.assertEqual(orca.heard(), ["tab ", "自動：終了 push button."], orca.tail())
         self.assertIsNone(process.poll(), "shingo ended")
 
     def test_orca_started_after_shingo_reads_the_window_and_the_focus(self):

@@ -192,12 +192,12 @@ TEST_F(AccessibleSignal, ErrorFromAnActionIsReportedFromTheLoopAfterwards) {
     // reader already hears it; the report waits for the loop.
     EXPECT_EQ(form->Label3->Caption(), "1000");
     EXPECT_TRUE(form->Timer1->Enabled());
-    EXPECT_TRUE(backend.messageBoxes.empty());
+    EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(told(Kind::TextChanged), std::vector<std::string>{"1000 Label3→1000"});
     backend.runLoop();
-    ASSERT_EQ(backend.messageBoxes.size(), 1u);
-    EXPECT_EQ(backend.messageBoxes[0].text, "タイマーを取得できません.");
-    EXPECT_EQ(backend.messageBoxes[0].caption, "Shingo");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "タイマーを取得できません.");
+    EXPECT_EQ(boxes.shown[0].caption, "Shingo");
 }
 
 TEST_F(AccessibleSignal, SettingTheValueMovesTheBarAsTheUserWould) {

@@ -48,10 +48,10 @@ TEST(ErrorReport, AppendsAFullStopUnlessTheMessageEndsInOneAlready) {
 TEST_F(SignalWindow, AnErrorInAHandlerIsReportedAndTheWindowGoesOn) {
     form->BtnYellow->OnClick = [](classlib::TObject*) { throw classlib::Exception("Broken"); };
     clickOn(*form->BtnYellow);
-    ASSERT_EQ(backend.messageBoxes.size(), 1u);
-    EXPECT_EQ(backend.messageBoxes[0].caption, "Shingo");
-    EXPECT_EQ(backend.messageBoxes[0].text, "Broken.");
-    EXPECT_EQ(backend.messageBoxes[0].icon, classlib::platform::MessageIcon::Error);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].caption, "Shingo");
+    EXPECT_EQ(boxes.shown[0].text, "Broken.");
+    EXPECT_EQ(boxes.shown[0].icon, classlib::platform::MessageIcon::Error);
     EXPECT_FALSE(app.Terminated());
     clickOn(*form->BtnRed);  // the next click is answered
     EXPECT_EQ(lamps(), kRedLit);
@@ -60,7 +60,7 @@ TEST_F(SignalWindow, AnErrorInAHandlerIsReportedAndTheWindowGoesOn) {
 TEST_F(SignalWindow, AnAbortIsSilent) {
     form->BtnYellow->OnClick = [](classlib::TObject*) { throw classlib::EAbort("quiet"); };
     clickOn(*form->BtnYellow);
-    EXPECT_TRUE(backend.messageBoxes.empty());
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(SignalWindow, WhatAHandlerWroteBeforeItsErrorStays) {
@@ -70,7 +70,7 @@ TEST_F(SignalWindow, WhatAHandlerWroteBeforeItsErrorStays) {
     };
     clickOn(*form->BtnYellow);
     EXPECT_EQ(lamps(), kRedLit);
-    EXPECT_EQ(backend.messageBoxes.size(), 1u);
+    EXPECT_EQ(boxes.shown.size(), 1u);
 }
 
 // ---- The entry function, start to exit ---------------------------------
@@ -105,6 +105,7 @@ TEST_F(EntryFunction, RunsTheWindowUntilItClosesAndReturnsZero) {
 
 TEST_F(EntryFunction, ClosingWhileSteppingRunsEndsWithoutAQuestion) {
     classlib::TApplication app(backend, "Shingo", MainIcon());
+    ErrorBoxes boxes(backend, app);
     backend.post([&] {
         backend.activate();
         backend.click(CentreOf(*Form1->BtnStart));
@@ -112,7 +113,7 @@ TEST_F(EntryFunction, ClosingWhileSteppingRunsEndsWithoutAQuestion) {
     });
     backend.post([&] { backend.requestClose(); });
     EXPECT_EQ(RunShingo(app), 0);
-    EXPECT_TRUE(backend.messageBoxes.empty());
+    EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(ContinueCount, 2);
 }
 
@@ -173,13 +174,24 @@ TEST_F(EntryFunction, AFailedConstructionLeavesTheReferenceNull) {
 // and the loop never runs.
 TEST_F(EntryFunction, AnErrorDuringStartUpIsReportedAndTheEntryReturnsZero) {
     classlib::TApplication app(backend, "Shingo", MainIcon());
-    backend.refuseWindows(true);
+    ErrorBoxes boxes(backend, app);
+    backend.refuseNextWindow();
     backend.post([] { ADD_FAILURE() << "the event loop ran after a failed start-up"; });
     EXPECT_EQ(RunShingo(app), 0);
-    ASSERT_EQ(backend.messageBoxes.size(), 1u);
-    EXPECT_EQ(backend.messageBoxes[0].caption, "Shingo");
-    EXPECT_EQ(backend.messageBoxes[0].text, "Error creating window.");
-    EXPECT_EQ(backend.messageBoxes[0].icon, classlib::platform::MessageIcon::Error);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].caption, "Shingo");
+    EXPECT_EQ(boxes.shown[0].text, "Error creating window.");
+    EXPECT_EQ(boxes.shown[0].icon, classlib::platform::MessageIcon::Error);
+    EXPECT_FALSE(backend.hasWindow());  // the box is gone too
+}
+
+// A system that refuses every window refuses the box too: nothing can be
+// shown, and the entry still returns 0 rather than failing on the report.
+TEST_F(EntryFunction, AnErrorThatNoBoxCanShowStillEndsWithZero) {
+    classlib::TApplication app(backend, "Shingo", MainIcon());
+    backend.refuseWindows(true);
+    EXPECT_EQ(RunShingo(app), 0);
+    EXPECT_EQ(backend.modalLoops, 0);
     EXPECT_FALSE(backend.hasWindow());
 }
 

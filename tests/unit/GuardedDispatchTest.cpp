@@ -17,7 +17,8 @@ namespace {
 using classlib::Exception;
 using classlib::TCanvas;
 
-// A focusable control that fails wherever it is told to.
+// A focusable control that fails once wherever it is told to. (Once: the
+// error box takes the activation, and the window repaints the focus.)
 class TFaultyControl : public classlib::TWinControl {
 public:
     using TWinControl::TWinControl;
@@ -31,8 +32,10 @@ public:
     }
 
 private:
-    void failIf(const char* where) const {
-        if (failIn == where) throw Exception(std::string(where) + " failed");
+    void failIf(const char* where) {
+        if (failIn != where) return;
+        failIn.clear();
+        throw Exception(std::string(where) + " failed");
     }
 };
 
@@ -59,6 +62,7 @@ protected:
 
     HeadlessBackend backend;
     classlib::TApplication app;
+    ErrorBoxes boxes{backend, app};
     classlib::TForm* form = nullptr;
     TFaultyControl* control = nullptr;
 };
@@ -66,13 +70,13 @@ protected:
 TEST_P(EverySource, AnErrorIsReportedAndTheProgramGoesOn) {
     const Source& source = GetParam();
     source.deliver(backend, *form, *control);
-    ASSERT_EQ(backend.messageBoxes.size(), 1u);
-    EXPECT_EQ(backend.messageBoxes[0].text, source.report);
-    EXPECT_EQ(backend.messageBoxes[0].caption, "Guarded");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, source.report);
+    EXPECT_EQ(boxes.shown[0].caption, "Guarded");
     EXPECT_FALSE(app.Terminated());
     // The same source again: reported again, nothing stopped.
     source.deliver(backend, *form, *control);
-    EXPECT_EQ(backend.messageBoxes.size(), 2u);
+    EXPECT_EQ(boxes.shown.size(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

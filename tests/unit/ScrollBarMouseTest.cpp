@@ -76,16 +76,18 @@ TEST_F(ScrollBarMouse, APressWhoseCaptureTheSystemTakesEndsWithoutAClick) {
 }
 
 // The held arrow's repeat is an event source like any other: an error from
-// the handler it runs is reported, and the program (and the repeat) go on.
-TEST_F(ScrollBarMouse, ATimerRefusedDuringAHeldArrowIsReportedAndTheRepeatGoesOn) {
+// the handler it runs is reported, and the program goes on. The box takes
+// the activation from the window, which ends the press there as any loss
+// of the activation does; the arrow answers the next press.
+TEST_F(ScrollBarMouse, ATimerRefusedDuringAHeldArrowIsReportedAndTheProgramGoesOn) {
     clickOn(*form->BtnStart);
     backend.mouseDown(at(ScrollPart::LineLeft));
     ASSERT_EQ(position(), 999);
     backend.refuseTimers(true);
     backend.advance(classlib::TScrollBar::kRepeatDelayMs);
-    ASSERT_EQ(backend.messageBoxes.size(), 1u);
-    EXPECT_EQ(backend.messageBoxes[0].text, "タイマーを取得できません.");
-    EXPECT_EQ(backend.messageBoxes[0].caption, "Shingo");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "タイマーを取得できません.");
+    EXPECT_EQ(boxes.shown[0].caption, "Shingo");
     // The handler ended at the refused write: the interval holds the new
     // position, the readout the one before.
     EXPECT_EQ(position(), 998);
@@ -93,6 +95,9 @@ TEST_F(ScrollBarMouse, ATimerRefusedDuringAHeldArrowIsReportedAndTheRepeatGoesOn
     EXPECT_EQ(form->Label3->Caption(), "999");
     backend.refuseTimers(false);
     backend.advance(classlib::TScrollBar::kRepeatPeriodMs);
+    EXPECT_EQ(position(), 998);  // the press ended with the activation
+    backend.mouseUp(at(ScrollPart::LineLeft));
+    backend.mouseDown(at(ScrollPart::LineLeft));
     EXPECT_EQ(position(), 997);
     EXPECT_EQ(form->Label3->Caption(), "997");
     EXPECT_TRUE(form->Timer1->Running());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/MainIcon.h"
+#include "ErrorBoxes.h"
 #include "classlib/accessibility/AccessibleWindow.h"
 #include "classlib/backends/headless/HeadlessBackend.h"
 #include "classlib/forms/Application.h"
@@ -78,6 +79,7 @@ protected:
 
     HeadlessBackend backend;
     classlib::TApplication app;
+    ErrorBoxes boxes{backend, app};
     TForm1* form = nullptr;
     // Every frame painted until the window was shown and active, and the
     // window's pixels then.

@@ -202,9 +202,9 @@ TEST_F(SignalWindow, ARefusedStartIsReportedAndLeavesWhatWasWritten) {
     backend.refuseTimers(true);
     form->ScrollBar1->SetPosition(300);
     clickOn(*form->BtnStart);
-    ASSERT_EQ(backend.messageBoxes.size(), 1u);
-    EXPECT_EQ(backend.messageBoxes[0].text, "タイマーを取得できません.");
-    EXPECT_EQ(backend.messageBoxes[0].caption, "Shingo");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "タイマーを取得できません.");
+    EXPECT_EQ(boxes.shown[0].caption, "Shingo");
     EXPECT_TRUE(form->Timer1->Enabled());
     EXPECT_FALSE(form->Timer1->Running());
     EXPECT_EQ(form->Label3->Caption(), "300");
@@ -214,7 +214,7 @@ TEST_F(SignalWindow, ARefusedStartIsReportedAndLeavesWhatWasWritten) {
     backend.refuseTimers(false);
     clickOn(*form->BtnStart);
     EXPECT_FALSE(form->Timer1->Running());
-    EXPECT_EQ(backend.messageBoxes.size(), 1u);
+    EXPECT_EQ(boxes.shown.size(), 1u);
     // Stop and start ask again, and this time the system agrees.
     clickOn(*form->BtnStop);
     clickOn(*form->BtnStart);
@@ -231,7 +231,7 @@ TEST_F(SignalWindow, ARefusedPeriodChangeKeepsTheOldReadoutUntilTheNextChange) {
     backend.refuseTimers(true);
     form->ScrollBar1->SetFocus();
     backend.press(Key::PageUp);
-    ASSERT_EQ(backend.messageBoxes.size(), 1u);
+    ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(form->ScrollBar1->Position(), 900);
     EXPECT_EQ(form->Timer1->Interval(), 900u);
     EXPECT_EQ(form->Label3->Caption(), "1000");  // the handler ended at the interval
@@ -246,7 +246,7 @@ TEST_F(SignalWindow, ARefusedPeriodChangeKeepsTheOldReadoutUntilTheNextChange) {
 
 TEST_F(SignalWindow, TicksGoOnBehindAnOpenErrorBox) {
     clickOn(*form->BtnStart);
-    backend.whileMessageBoxOpen = [this] { backend.advance(2000); };
+    boxes.whileOpen = [this] { backend.advance(2000); };
     form->BtnYellow->OnClick = [](classlib::TObject*) { throw classlib::Exception("boom"); };
     clickOn(*form->BtnYellow);
     EXPECT_EQ(ContinueCount, 2);

@@ -57,13 +57,14 @@ TEST(ApplicationTitle, IsValidUtf8WhateverTheFileNameHeld) {
     HeadlessBackend backend;
     classlib::TApplication app(backend, classlib::ApplicationTitleFromPath("/tmp/\xFF\xFESignal.bin"),
                                MainIcon());
+    ErrorBoxes boxes(backend, app);
     EXPECT_EQ(app.Title(), "\uFFFD\uFFFDsignal");
     TForm1* form = nullptr;
     app.CreateForm(form);
     EXPECT_EQ(backend.window().className(), "\uFFFD\uFFFDsignal");
     app.ShowException(classlib::Exception("x"));
-    ASSERT_EQ(backend.messageBoxes.size(), 1u);
-    EXPECT_EQ(backend.messageBoxes[0].caption, "\uFFFD\uFFFDsignal");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].caption, "\uFFFD\uFFFDsignal");
     Form1 = nullptr;
 }
 

@@ -1,6 +1,7 @@
 #include "classlib/backends/headless/HeadlessBackend.h"
 
 #include <algorithm>
+#include <utility>
 #include <stdexcept>
 
 #include "classlib/core/SysUtils.h"
@@ -22,15 +23,43 @@ HeadlessWindow::~HeadlessWindow() { backend_.forgetWindow(this); }
 void HeadlessWindow::setClientSize(platform::Size size) {
     if (size == size_) return;
     size_ = size;
-    backend_.raster_.resize(size.width, size.height);
+    raster_.resize(size.width, size.height);
     invalidate({0, 0, size.width, size.height});
 }
+
+void HeadlessWindow::setActive(bool active) {
+    if (active == active_) return;
+    active_ = active;
+    events_.activeChanged(active);
+}
+
+void HeadlessWindow::makeModalOver(platform::NativeWindow* /*owner*/) { modal_ = true; }
 
 void HeadlessWindow::show(platform::ShowState state) {
     showState_ = state;
     if (shown_) return;
     shown_ = true;
     invalidate({0, 0, size_.width, size_.height});
+    if (!modal_) return;
+    // As a window manager does with a modal dialog: it takes the
+    // activation from the window that had it.
+    for (HeadlessWindow* other : backend_.windows_) {
+        if (other == this || !other->active_) continue;
+        returnTo_ = other;
+        other->setActive(false);
+        break;
+    }
+    setActive(true);
+}
+
+void HeadlessWindow::hide() {
+    if (!shown_) return;
+    shown_ = false;
+    if (!modal_ || !active_) return;
+    // ... and gives it back when the dialog goes.
+    setActive(false);
+    HeadlessWindow* const back = std::exchange(returnTo_, nullptr);
+    if (back != nullptr && back->shown_) back->setActive(true);
 }
 
 void HeadlessWindow::invalidate(const Rect& rect) {
@@ -44,7 +73,7 @@ void HeadlessWindow::paintPending() {
     if (!shown_ || pending_.empty()) return;
     Frame frame{pending_, {}};
     pending_ = {};
-    RecordingCanvas canvas(backend_.raster_, frame.ops, frame.dirty, *backend_.text_, backend_.recordFrames);
+    RecordingCanvas canvas(raster_, frame.ops, frame.dirty, *backend_.text_, backend_.recordFrames);
     canvas.useScheme(&backend_.userScheme);
     events_.paint(canvas, frame.dirty);
     if (backend_.recordFrames) backend_.frames.push_back(std::move(frame));
@@ -91,13 +120,17 @@ HeadlessAccessibility& HeadlessBackend::enableAccessibility() {
 
 std::unique_ptr<platform::NativeWindow> HeadlessBackend::createWindow(platform::WindowEvents& events,
                                                                       std::string_view className) {
-    if (refuseWindows_) throw EOutOfResources("Error creating window");
+    if (refuseWindows_ || std::exchange(refuseNextWindow_, false)) throw EOutOfResources("Error creating window");
     auto window = std::make_unique<HeadlessWindow>(*this, events, std::string(className));
     windows_.push_back(window.get());
     return window;
 }
 
-void HeadlessBackend::forgetWindow(HeadlessWindow* window) { std::erase(windows_, window); }
+void HeadlessBackend::forgetWindow(HeadlessWindow* window) {
+    std::erase(windows_, window);
+    for (HeadlessWindow* other : windows_)
+        if (other->returnTo_ == window) other->returnTo_ = nullptr;
+}
 
 HeadlessWindow& HeadlessBackend::window() {
     if (windows_.empty()) throw std::logic_error("no window has been created");
@@ -158,12 +191,21 @@ void HeadlessBackend::runLoop() {
     }
 }
 
-void HeadlessBackend::messageBox(std::string_view caption, std::string_view text, platform::MessageIcon icon) {
-    messageBoxes.push_back({std::string(caption), std::string(text), icon});
-    if (whileMessageBoxOpen) {
-        // The box's own loop goes on delivering ticks and paints.
-        auto during = whileMessageBoxOpen;
+void HeadlessBackend::runModalLoop(const std::function<bool()>& finished) {
+    ++modalLoops;
+    paintPending();
+    if (whileModalLoop) {
+        // A copy: what the user does may open another modal form, whose
+        // loop calls this again.
+        auto during = whileModalLoop;
         during();
+    }
+    while (!quitRequested_ && !finished()) {
+        if (posted_.empty()) return;
+        auto action = std::move(posted_.front());
+        posted_.pop_front();
+        action();
+        paintPending();
     }
 }
 
@@ -181,7 +223,8 @@ int HeadlessBackend::textWidth(const platform::FontSpec& font, std::string_view 
 }
 
 void HeadlessBackend::paintPending() {
-    for (HeadlessWindow* w : windows_) w->paintPending();
+    // By index: a paint that fails opens the error box, a window more.
+    for (std::size_t i = 0; i < windows_.size(); ++i) windows_[i]->paintPending();
 }
 
 // ---- Input ----------------------------------------------------------------
@@ -227,7 +270,7 @@ void HeadlessBackend::type(char32_t character, Modifiers modifiers) {
 }
 
 void HeadlessBackend::activate(bool active) {
-    window().events().activeChanged(active);
+    window().setActive(active);
     paintPending();
 }
 

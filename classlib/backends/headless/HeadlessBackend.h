@@ -32,12 +32,6 @@ struct Frame {
     std::vector<DrawOp> ops;
 };
 
-struct MessageBoxRecord {
-    std::string caption;
-    std::string text;
-    platform::MessageIcon icon;
-};
-
 class HeadlessBackend;
 
 class HeadlessWindow : public platform::NativeWindow {
@@ -49,9 +43,10 @@ public:
     void setClientSize(platform::Size size) override;
     void setIcon(const platform::Image& icon) override { icon_ = &icon; }
     void show(platform::ShowState state) override;
-    void hide() override { shown_ = false; }
+    void hide() override;
     void invalidate(const Rect& rect) override;
     [[nodiscard]] platform::Size clientSize() const override { return size_; }
+    void makeModalOver(platform::NativeWindow* owner) override;
 
     [[nodiscard]] const std::string& caption() const { return caption_; }
     [[nodiscard]] const std::string& className() const { return className_; }
@@ -61,11 +56,20 @@ public:
     [[nodiscard]] platform::ShowState showState() const { return showState_; }
     [[nodiscard]] platform::WindowEvents& events() { return events_; }
     [[nodiscard]] const Rect& pending() const { return pending_; }
+    // The window's picture, as the screen would show it.
+    [[nodiscard]] const Raster& raster() const { return raster_; }
+    [[nodiscard]] bool modal() const { return modal_; }
+    // Whether the window is the active one, as this backend's stand-in for
+    // a window manager last made it (activate(), a modal window's coming
+    // and going).
+    [[nodiscard]] bool active() const { return active_; }
+    void setActive(bool active);
 
     // Paints the pending region, if any, as the event loop does when idle.
     void paintPending();
 
 private:
+    friend class HeadlessBackend;
     HeadlessBackend& backend_;
     platform::WindowEvents& events_;
     std::string className_;
@@ -75,6 +79,12 @@ private:
     bool shown_ = false;
     platform::ShowState showState_ = platform::ShowState::Normal;
     Rect pending_;
+    Raster raster_;
+    bool modal_ = false;
+    bool active_ = false;
+    // The window that was active when this modal one came up, and gets the
+    // activation back when it goes.
+    HeadlessWindow* returnTo_ = nullptr;
 };
 
 class HeadlessBackend : public platform::Backend {
@@ -91,7 +101,11 @@ public:
     std::unique_ptr<platform::SystemTimer> startTimer(std::uint32_t intervalMs, std::function<void()> tick) override;
     void runLoop() override;
     void quit() override { quitRequested_ = true; }
-    void messageBox(std::string_view caption, std::string_view text, platform::MessageIcon icon) override;
+    // Runs whileModalLoop first, as the user's doing while the modal form
+    // is open, then what was posted, until `finished`, quit() or nothing
+    // is left; a form still open then is closed by its caller as if
+    // dismissed, since nothing could ever close it.
+    void runModalLoop(const std::function<bool()>& finished) override;
     [[nodiscard]] platform::ShowState startupShowState() override { return startupShowState_; }
     [[nodiscard]] int screenDpi() override { return dpi_; }
     [[nodiscard]] platform::FontMetrics fontMetrics(const platform::FontSpec& font) override;
@@ -114,6 +128,9 @@ public:
     // createWindow throws EOutOfResources, as a platform does whose window
     // system will not create one.
     void refuseWindows(bool refuse) { refuseWindows_ = refuse; }
+    // Refuses the next new window only, as a system short of resources
+    // for a moment.
+    void refuseNextWindow() { refuseNextWindow_ = true; }
     [[nodiscard]] std::size_t runningTimers() const { return timers_.size(); }
     // When the next tick of any timer falls due; -1 if none runs.
     [[nodiscard]] std::int64_t nextTickAt() const;
@@ -122,6 +139,8 @@ public:
     // by the loop's idle painting.
     [[nodiscard]] HeadlessWindow& window();
     [[nodiscard]] bool hasWindow() const { return !windows_.empty(); }
+    // The windows that exist, in the order they were made.
+    [[nodiscard]] const std::vector<HeadlessWindow*>& windows() const { return windows_; }
     // Mouse buttons, the left one unless said otherwise.
     void mouseDown(Point where, MouseButton button = MouseButton::Left);
     void mouseMove(Point where);
@@ -156,16 +175,20 @@ public:
     bool recordInvalidations = true;
     std::vector<Rect> invalidations;
     std::vector<Frame> frames;
-    std::vector<MessageBoxRecord> messageBoxes;
     // The user's colour scheme, by system colour index; empty: the classic
     // scheme. Read at every paint, as a desktop's scheme is.
     std::map<platform::SystemColour, Rgb> userScheme;
-    // Runs while a message box is "open", before the user closes it.
-    std::function<void()> whileMessageBoxOpen;
+    // Runs when a modal loop starts: what the user does while a modal form
+    // (the error box) is open. The form's window is window() meanwhile.
+    std::function<void()> whileModalLoop;
+    // How many modal loops have run.
+    int modalLoops = 0;
     // The fonts text is measured and drawn with.
     [[nodiscard]] pixels::TextRasteriser& text() { return *text_; }
-    [[nodiscard]] const Raster& raster() const { return raster_; }
-    [[nodiscard]] Raster& raster() { return raster_; }
+    // The picture of the first window the program made (its main window).
+    [[nodiscard]] const Raster& raster() const {
+        return windows_.empty() ? noWindow_ : windows_.front()->raster();
+    }
     void paintPending();
 
 private:
@@ -186,6 +209,7 @@ private:
     std::int64_t now_ = 0;
     bool refuseTimers_ = false;
     bool refuseWindows_ = false;
+    bool refuseNextWindow_ = false;
     std::uint64_t nextTimerId_ = 1;
     std::vector<TimerEntry> timers_;
     std::vector<HeadlessWindow*> windows_;
@@ -193,7 +217,7 @@ private:
     bool quitRequested_ = false;
     bool loopRanDry_ = false;
     std::unique_ptr<pixels::TextRasteriser> text_;
-    Raster raster_;
+    Raster noWindow_;
     std::unique_ptr<HeadlessAccessibility> accessibility_;
 };
 

@@ -41,6 +41,7 @@ using platform::AccessibleRole;
 const char* ariaRole(AccessibleRole role) {
     switch (role) {
         case AccessibleRole::Window: return "group";
+        case AccessibleRole::Alert: return "alertdialog";
         case AccessibleRole::PushButton: return "button";
         case AccessibleRole::ScrollBar: return "slider";
         case AccessibleRole::Image: return "img";
@@ -132,7 +133,7 @@ void WebAccessibility::refresh(platform::AccessibleNode& node) {
     // to the right place. Elements are placed within their parent's.
     platform::Rect bounds = node.bounds();
     if (platform::AccessibleNode* parent = node.parent();
-        parent != nullptr && parent->role() != AccessibleRole::Window) {
+        parent != nullptr && parent->parent() != nullptr) {
         const platform::Rect outer = parent->bounds();
         bounds = bounds.offset(-outer.left, -outer.top);
     }

@@ -10,6 +10,7 @@
 #include "classlib/backends/web/WebMessageBox.h"
 #include "classlib/backends/web/WebTimer.h"
 #include "classlib/backends/web/WebWindow.h"
+#include "classlib/core/SysUtils.h"
 
 EM_JS(void, shingo_web_prepare_page, (), {
     Module.shingoWindows = Module.shingoWindows || new Map();
@@ -39,8 +40,15 @@ public:
     void runLoop() override { loop_.run(); }
     void quit() override { loop_.quit(); }
 
-    void messageBox(std::string_view caption, std::string_view text, platform::MessageIcon icon) override {
+    // A page cannot wait inside a handler for more events: the browser
+    // runs the loop, and the page's message box is a <dialog> of its own.
+    void runModalLoop(const std::function<bool()>& /*finished*/) override {
+        throw Exception("a web page runs no modal loop inside a handler");
+    }
+
+    bool messageBox(std::string_view caption, std::string_view text, platform::MessageIcon icon) override {
         runMessageBox(loop_, caption, text, icon);
+        return true;
     }
 
     // A page is shown as it is: nothing hands it a show state.

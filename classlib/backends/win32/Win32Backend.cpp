@@ -71,10 +71,31 @@ public:
     // and passes the quit message on.
     void quit() override { PostQuitMessage(0); }
 
-    void messageBox(std::string_view caption, std::string_view text, platform::MessageIcon icon) override {
+    void runModalLoop(const std::function<bool()>& finished) override {
+        // The loop above, asking after every message; the quit message is
+        // posted again for that loop, which ends on it too.
+        MSG message{};
+        while (!finished() && timers_.waitForTickOrMessage()) {
+            while (!finished() && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_NOYIELD)) {
+                if (message.message == WM_QUIT) {
+                    PostQuitMessage(static_cast<int>(message.wParam));
+                    loop_.rethrowFailure();
+                    return;
+                }
+                if (message.message == WM_PAINT) timers_.tickBeforeFirstPaint();
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+        }
+        loop_.rethrowFailure();
+    }
+
+    // MessageBoxW, which Windows' screen readers know.
+    bool messageBox(std::string_view caption, std::string_view text, platform::MessageIcon icon) override {
         const HWND fallbackOwner = applications_.empty() ? nullptr : applications_.begin()->second->handle();
         runMessageBox(fallbackOwner, caption, text, icon);
         loop_.rethrowFailure();
+        return true;
     }
 
     platform::ShowState startupShowState() override {

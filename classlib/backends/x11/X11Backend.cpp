@@ -10,7 +10,6 @@
 #include "classlib/backends/x11/FontResolver.h"
 #include "classlib/backends/x11/FontconfigWarmUp.h"
 #include "classlib/backends/x11/LoopState.h"
-#include "classlib/backends/x11/MessageBox.h"
 #include "classlib/backends/x11/OnDemandBridge.h"
 #include "classlib/backends/x11/SessionSignals.h"
 #include "classlib/backends/x11/TimerFd.h"
@@ -35,7 +34,6 @@ public:
           fonts_(programName),
           signals_(std::move(signals)),
           dpi_(readScreenDpi()) {
-        prepareMessageBox(fonts_, dpi_);
         // With NO_AT_BRIDGE=1 the library keeps no accessible model at
         // all; otherwise the bridge comes when it is wanted.
         if (const AccessibilityWish wish = AccessibilityWishFromEnvironment(); wish != AccessibilityWish::Never)
@@ -84,9 +82,9 @@ public:
         loop_->quitRequested = true;
     }
 
-    void messageBox(std::string_view caption, std::string_view text,
-                    platform::MessageIcon icon) override {
-        runMessageBox(*loop_, fonts_, dpi_, caption, text, icon);
+    void runModalLoop(const std::function<bool()>& finished) override {
+        // As runLoop, but the quit request stays for the loop outside.
+        while (!loop_->quitRequested && !finished()) Fl::wait(foreverSeconds);
         loop_->rethrowFailure();
     }
 

@@ -457,8 +457,22 @@ void X11Window::setCaption(std::string_view utf8) {
 }
 
 void X11Window::setClientSize(platform::Size size) {
+    const int width = std::max(size.width, 1);
+    const int height = std::max(size.height, 1);
+    if (fixedSize_) window_->size_range(width, height, width, height);
     // size() keeps the position, so the window manager's placement stands.
-    window_->size(std::max(size.width, 1), std::max(size.height, 1));
+    window_->size(width, height);
+}
+
+void X11Window::makeModalOver(platform::NativeWindow* /*owner*/) {
+    // FLTK's modal window: made transient for the program's first window
+    // (the main one) and marked _NET_WM_STATE_MODAL when it is mapped, so
+    // the window manager keeps it above, frames it as a dialog and gives
+    // the activation back when it goes. It also keeps FLTK's input from the
+    // other windows, as the library does anyway.
+    window_->set_modal();
+    fixedSize_ = true;
+    window_->size_range(window_->w(), window_->h(), window_->w(), window_->h());
 }
 
 void X11Window::setIcon(const platform::Image& icon) {

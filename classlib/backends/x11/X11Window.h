@@ -31,9 +31,11 @@ public:
 
     // Asked of the server: the window manager's frame moves the window.
     [[nodiscard]] platform::Point screenOrigin() const override;
+    void makeModalOver(platform::NativeWindow* owner) override;
 
 private:
     std::unique_ptr<SurfaceWindow> window_;
+    bool fixedSize_ = false;
 };
 
 }  // namespace classlib::x11

@@ -54,6 +54,7 @@ void Integer(VARIANT* out, LONG value) {
 LONG RoleOf(AccessibleRole role) {
     switch (role) {
         case AccessibleRole::Window: return ROLE_SYSTEM_CLIENT;
+        case AccessibleRole::Alert: return ROLE_SYSTEM_ALERT;
         case AccessibleRole::PushButton: return ROLE_SYSTEM_PUSHBUTTON;
         case AccessibleRole::ScrollBar: return ROLE_SYSTEM_SCROLLBAR;
         case AccessibleRole::Label: return ROLE_SYSTEM_STATICTEXT;
@@ -76,7 +77,7 @@ LONG StateOf(const AccessibleNode& node) {
     }
     const AccessibleRole role = node.role();
     if (role == AccessibleRole::Label || role == AccessibleRole::Image) state |= STATE_SYSTEM_READONLY;
-    if (role == AccessibleRole::Window) {
+    if (role == AccessibleRole::Window || role == AccessibleRole::Alert) {
         // The client area takes the focus as the window does; it has it
         // while the window is active and no control shows it.
         state |= STATE_SYSTEM_FOCUSABLE;

@@ -108,6 +108,7 @@ AtkStateSet* RefStateSet(AtkObject* object) {
     add(s.pressed, ATK_STATE_ARMED);
     add(node->role() == AccessibleRole::ScrollBar, ATK_STATE_HORIZONTAL);
     add(node->role() == AccessibleRole::Window, ATK_STATE_RESIZABLE);
+    add(node->role() == AccessibleRole::Alert, ATK_STATE_MODAL);
     return set;
 }
 
@@ -162,7 +163,7 @@ gboolean GrabFocus(AtkComponent* component) {
 
 AtkLayer GetLayer(AtkComponent* component) {
     AccessibleNode* node = Node(component);
-    return node != nullptr && node->role() == AccessibleRole::Window ? ATK_LAYER_WINDOW : ATK_LAYER_WIDGET;
+    return node != nullptr && node->parent() == nullptr ? ATK_LAYER_WINDOW : ATK_LAYER_WIDGET;
 }
 
 void InitComponent(gpointer iface, gpointer) {
@@ -453,7 +454,8 @@ GType TypeFor(AccessibleRole role) {
         RegisterRoleType("ShingoAccessibleImage", {{ATK_TYPE_COMPONENT, InitComponent}, {ATK_TYPE_IMAGE, InitImage}}),
     };
     switch (role) {
-        case AccessibleRole::Window: return types[0];
+        case AccessibleRole::Window:
+        case AccessibleRole::Alert: return types[0];
         case AccessibleRole::PushButton: return types[1];
         case AccessibleRole::ScrollBar: return types[2];
         case AccessibleRole::Label: return types[3];
@@ -465,6 +467,7 @@ GType TypeFor(AccessibleRole role) {
 AtkRole AtkRoleFor(AccessibleRole role) {
     switch (role) {
         case AccessibleRole::Window: return ATK_ROLE_FRAME;
+        case AccessibleRole::Alert: return ATK_ROLE_ALERT;
         case AccessibleRole::PushButton: return ATK_ROLE_PUSH_BUTTON;
         case AccessibleRole::ScrollBar: return ATK_ROLE_SCROLL_BAR;
         case AccessibleRole::Label: return ATK_ROLE_LABEL;
