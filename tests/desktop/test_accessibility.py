@@ -2,11 +2,12 @@
 AT-SPI bus, actions and values set through pyatspi, and the events that
 arrive, checked against what the screen shows."""
 
+import subprocess
 import time
 
 import atspi_client as atspi
 import pyatspi
-from harness import only, BLACK, BUTTON_FACE, CONTROL, LAMPS, READOUT_AREA, DesktopCase
+from harness import only, open_fd_numbers, BLACK, BUTTON_FACE, CONTROL, LAMPS, READOUT_AREA, DesktopCase
 
 # Every node below the window, in the window's order: role, name, and what a
 # reader finds in it at start-up (a label's text, a lamp's description).
@@ -183,3 +184,34 @@ class Accessibility(DesktopCase):
                 expected = CONTROL["青"].scaled(t)
                 self.assertEqual((button.x, button.y, button.width, button.height),
                                  (expected.left, expected.top, expected.width, expected.height))
+
+    def test_the_error_box_is_a_modal_alert_with_its_text_and_its_button(self):
+        app, frame = self.launch_accessible()
+        # A refused timer: the limit at the lowest free descriptor number.
+        open_fds = open_fd_numbers(app.pid)
+        lowest_free = next(n for n in range(len(open_fds) + 1) if n not in open_fds)
+        subprocess.run(["prlimit", "--pid", str(app.pid),
+                        "--nofile=%d:%d" % (lowest_free, lowest_free)], check=True)
+        self.assertTrue(atspi.find(frame, "push button", "自動：開始").queryAction().doAction(0))
+        box = atspi.wait_for(lambda: self.application.childCount == 2 and self.application[1], 5)
+        self.assertTrue(box, "no second window after the refused timer: " + atspi.dump(self.application))
+        tree = atspi.dump(self.application)
+        self.assertEqual((box.getRoleName(), box.name), ("alert", "shingo"), tree)
+        self.assertTrue(atspi.wait_for(lambda: {"active", "modal", "showing"} <= states_of(box), 3), tree)
+        readable = [(c.getRoleName(), c.name) for c in box if c.getRoleName() != "image"]
+        self.assertEqual(readable, [("label", "タイマーを取得できません."), ("push button", "OK")], tree)
+        label = atspi.find(box, "label", "タイマーを取得できません.")
+        self.assertEqual(label.queryText().getText(0, -1), "タイマーを取得できません.")
+        ok = atspi.find(box, "push button", "OK")
+        self.assertIn("focused", states_of(ok), tree)
+        # The window below is still there, inactive while the box is up.
+        self.assertNotIn("active", states_of(frame))
+        # The button's action closes the box as a click would; the program
+        # goes on, its window active again.
+        self.assertTrue(ok.queryAction().doAction(0))
+        self.assertTrue(atspi.wait_for(lambda: atspi.fresh(self.application).childCount == 1, 5),
+                        "the box is still published: " + atspi.dump(self.application))
+        self.assertTrue(atspi.wait_for(lambda: "active" in states_of(frame), 5), atspi.dump(self.application))
+        self.assertIsNone(app.proc.poll(), "the program ended")
+        self.assertTrue(atspi.find(frame, "push button", "閉じる(C)").queryAction().doAction(0))
+        self.assertExitsCleanly(app, what="after the box was closed, the program")
