@@ -240,6 +240,23 @@ class XSession:
         value = self.prop(window, "_NET_WM_PID")
         return int(value[0]) if value is not None and len(value) else None
 
+    def input_focus_id(self):
+        focus = self.display.get_input_focus().focus
+        return focus if isinstance(focus, int) else focus.id
+
+    def has_input_focus(self, window):
+        """Whether the keyboard focus is on `window` or inside it."""
+        focus = self.input_focus_id()
+        while focus not in (0, 1, self.root.id):  # None, PointerRoot
+            if focus == window.id:
+                return True
+            try:
+                parent = self.display.create_resource_object("window", focus).query_tree().parent
+            except (xerror.BadWindow, xerror.BadDrawable):
+                return False
+            focus = parent.id if parent is not None else 0
+        return False
+
     def viewable(self, window):
         try:
             return window.get_attributes().map_state == X.IsViewable
@@ -713,6 +730,12 @@ class App:
             raise AssertionError("the main window was never mapped")
         if not wait_for(lambda: self.x.active_window() == self.window.id, timeout):
             raise AssertionError("the main window never became active")
+        # The window manager says a window is active before, or without,
+        # giving it the keyboard: mutter on a loaded machine was seen to
+        # lose the keys of a case typed in between.
+        if not wait_for(lambda: self.x.has_input_focus(self.window), timeout):
+            raise AssertionError("the main window never got the keyboard focus (it is on 0x%x)"
+                                 % self.x.input_focus_id())
         self.wait_on_screen(timeout)
         self.settle(timeout)
         return self
@@ -746,6 +769,14 @@ class App:
         if self.proc is not None and self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait(5)
+            # Until the window manager has let the window go: one that
+            # does so late moves the focus away from the next case's window.
+            if self.window is not None:
+                try:
+                    wait_for(lambda: self.window.id not in [w.id for w in self.x.client_list()],
+                             5)
+                except Exception:  # a case may have ended the X server itself
+                    pass
         self._log.close()
 
     # -- geometry
