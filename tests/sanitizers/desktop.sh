@@ -45,10 +45,15 @@ export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1
 
 # First view, clicks on the lamp buttons, keys, stepping at 1 ms, the
 # accessibility tree and the module on demand over AT-SPI, and the roads
-# out of the program.
+# out of the program. Not the error box's cases: they refuse the program's
+# timer by leaving it no descriptor at all, and UBSan's check of a virtual
+# call's object needs a pipe (IsAccessibleMemoryRange), so under that limit
+# it reports a bad vptr on every call it has not checked before.
 if [ $# -eq 0 ]; then
   set -- FirstView LampButtons Keyboard test_automatic_stepping_at_one_millisecond \
-    Accessibility Closing
+    Accessibility.test_tree Accessibility.test_click Accessibility.test_lamp_events \
+    Accessibility.test_setting Accessibility.test_tab Accessibility.test_extents \
+    AccessibilityOnDemand Closing
 fi
 /usr/bin/python3 "$top/tests/desktop/run.py" --platform x11 --program "$program" "$@"
 status=$?
