@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "KeyEvents.h"
 #include "classlib/backends/web/KeyMapping.h"
 
 namespace {
@@ -120,5 +121,41 @@ TEST(WebKeyMapping, EveryEnginesShapeOfAKeyBecomesTheSameKey) {
         EXPECT_EQ(programTakesKey(event), c.taken);
     }
 }
+
+// What each engine really sends for the program's keys (recorded by the
+// browser suite, which checks that the engines still send it): the chord's
+// own key becomes the key the table says, with the chord's modifiers, and
+// the modifiers' own keydowns are nothing the program or the page keeps.
+class EngineKeyEvents : public ::testing::TestWithParam<shingo::test::keyevents::Chord> {};
+
+TEST_P(EngineKeyEvents, BecomeTheKeyTheTableSays) {
+    const auto& chord = GetParam();
+    ASSERT_FALSE(chord.events.empty());
+    for (std::size_t i = 0; i < chord.events.size(); ++i) {
+        const auto& e = chord.events[i];
+        SCOPED_TRACE(e.key + " / " + e.code);
+        const classlib::platform::KeyEvent event = mapDomKey({e.key, e.code, e.shift, e.control, e.alt});
+        EXPECT_EQ(event.modifiers, (classlib::platform::Modifiers{e.shift, e.control, e.alt}));
+        if (i + 1 < chord.events.size()) {
+            EXPECT_EQ(event.key, Key::Other) << "a modifier's own keydown";
+            EXPECT_FALSE(programTakesKey(event));
+            EXPECT_FALSE(leavesTheWindow(event));
+            continue;
+        }
+        EXPECT_EQ(event.key, chord.key);
+        EXPECT_EQ(event.character, chord.character);
+        EXPECT_EQ(programTakesKey(event), chord.taken);
+        EXPECT_EQ(leavesTheWindow(event), chord.chord == "Escape");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Recorded, EngineKeyEvents, ::testing::ValuesIn(shingo::test::keyevents::kChords),
+                         [](const auto& param) {
+                             std::string name = param.param.engine + "_" + param.param.chord;
+                             for (char& c : name) {
+                                 if (c == '+') c = '_';
+                             }
+                             return name;
+                         });
 
 }  // namespace

@@ -36,6 +36,10 @@ const KEY_PRESSES = TABLE.keyPresses.map(([keys, lamp]) => [keys.map((k) => KEY[
 const FOCUS_WALKS = Object.fromEntries(Object.entries(TABLE.walks).map(
   ([walk, steps]) => [walk, steps.map(([key, control]) => [KEY[key], NAME[control]])]));
 
+// The keyboard events each engine sends for the program's keys, written
+// once for this suite and the unit tests of the key mapping.
+const KEY_EVENTS = require('../shared/key_events.json');
+
 // Keys on the scroll bar (reached with six Tabs; its position starts at
 // 1000) and the position after each.
 const SCROLL_KEYS = [
@@ -409,6 +413,29 @@ const all = [
         await h.settle(page);
         assert.equal(await lit(page), expected, keys.join(' '));
       }
+    },
+  },
+  {
+    name: 'keys: each engine sends the events tests/shared/key_events.json records (key and code, modifiers first)',
+    async run({ page, url, engine }) {
+      const expected = KEY_EVENTS.engines[engine];
+      assert.ok(expected, `tests/shared/key_events.json has no events for ${engine}`);
+      await h.openProgram(page, url);
+      await page.eval(() => {
+        window.shingoKeysSeen = [];
+        window.addEventListener('keydown', (e) => window.shingoKeysSeen.push(
+          { key: e.key, code: e.code, shift: e.shiftKey, control: e.ctrlKey, alt: e.altKey }), true);
+      });
+      const seen = {};
+      // In the table's order: Esc takes the focus out of the window before
+      // C, which would end the program there.
+      for (const chord of Object.keys(expected)) {
+        await page.eval(() => { window.shingoKeysSeen.length = 0; });
+        await page.press(chord);
+        await h.settle(page);
+        seen[chord] = await page.eval(() => window.shingoKeysSeen);
+      }
+      assert.deepEqual(seen, expected);
     },
   },
   {
