@@ -222,9 +222,8 @@ async function assertShownOneToOne(page, ratio) {
   assert.ok(Math.abs(size.css[2] - layout.client[0] / ratio) < 0.02 &&
     Math.abs(size.css[3] - layout.client[1] / ratio) < 0.02, `CSS size at ${ratio}: ${size.css}`);
   const left = Math.round(size.css[0] * ratio), top = Math.round(size.css[1] * ratio);
-  // A loaded machine may show the screen a frame or two behind the
-  // canvas: it is compared again until it has caught up, for a while.
-  const differingOnScreen = async () => page.eval(async ({ png, left, top }) => {
+  const shot = await page.deviceScreenshot();
+  const differing = await page.eval(async ({ png, left, top }) => {
     const picture = new Image();
     picture.src = 'data:image/png;base64,' + png;
     await picture.decode();
@@ -244,10 +243,7 @@ async function assertShownOneToOne(page, ratio) {
       if (own[i] !== screen[i] || own[i + 1] !== screen[i + 1] || own[i + 2] !== screen[i + 2]) ++count;
     }
     return count;
-  }, { png: (await page.deviceScreenshot()).toString('base64'), left, top });
-  let differing = await differingOnScreen();
-  for (const end = Date.now() + 5000; differing !== 0 && Date.now() < end; differing = await differingOnScreen())
-    await h.settle(page);
+  }, { png: shot.toString('base64'), left, top });
   assert.equal(differing, 0, `at ${ratio}, ${differing} device pixels on the screen differ from the canvas`);
 }
 

@@ -59,8 +59,10 @@ async function waitForPort(port, timeoutMs) {
 // the browser's window gets the focus as on a desktop (without a window
 // manager nobody gives it any: document.hasFocus() stays false and keys go
 // nowhere). The display number is the one Xvfb reports (-displayfd), so
-// parallel runs never collide.
-async function startXvfb(screen = '1600x1200') {
+// parallel runs never collide. The screen holds the largest window a case
+// asks for at the largest scale (900 x 420 at 2) whole: WebDriver's
+// screenshot of a window partly off the screen leaves that part out.
+async function startXvfb(screen = '2400x1600') {
   const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', screen + 'x24', '-noreset', '-nolisten', 'tcp'],
     { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
   const display = await new Promise((resolve, reject) => {
@@ -142,13 +144,16 @@ class WebKitPage extends Page {
   }
   async touchUp() { await this.touchActions((f) => f.release()); }
 
-  // The window is sized so that its viewport is width x height.
+  // The window is sized so that its viewport is width x height, at the
+  // screen's top left corner: wherever the window manager would have put
+  // it (a session's window still closing moves the next one on), it is
+  // all on the screen.
   async setViewport(width, height) {
     const window = this.driver.manage().window();
-    await window.setRect({ width, height });
+    await window.setRect({ x: 0, y: 0, width, height });
     const [innerWidth, innerHeight] = await this.eval(() => [innerWidth, innerHeight]);
     if (innerWidth !== width || innerHeight !== height)
-      await window.setRect({ width: 2 * width - innerWidth, height: 2 * height - innerHeight });
+      await window.setRect({ x: 0, y: 0, width: 2 * width - innerWidth, height: 2 * height - innerHeight });
   }
 
   async deviceScreenshot() { return Buffer.from(await this.driver.takeScreenshot(), 'base64'); }
