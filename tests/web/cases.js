@@ -36,6 +36,18 @@ const KEY_PRESSES = TABLE.keyPresses.map(([keys, lamp]) => [keys.map((k) => KEY[
 const FOCUS_WALKS = Object.fromEntries(Object.entries(TABLE.walks).map(
   ([walk, steps]) => [walk, steps.map(([key, control]) => [KEY[key], NAME[control]])]));
 
+// The window's parts at 96 dpi as the mirror places them: name (a label's
+// caption), left, top, width, height, in the mirror's order.
+const LAYOUT_AT_96_DPI = [
+  ['Form1', 0, 0, 692, 249],
+  ['青', 16, 16, 129, 113], ['黄', 144, 16, 129, 113], ['赤', 272, 16, 129, 113],
+  ['速い', 16, 200, 46, 24], ['遅い', 360, 200, 46, 24], ['Label3', 256, 203, 76, 24],
+  ['ただ今の速さ(msec)', 88, 208, 167, 19], ['shingo 信号機デモ', 536, 224, 99, 12],
+  ['青', 432, 56, 57, 33], ['黄', 432, 96, 57, 33], ['赤', 432, 136, 57, 33], ['リセット', 416, 8, 89, 41],
+  ['閉じる(C)', 528, 136, 137, 49], ['連続', 416, 176, 89, 41], ['ただ今の速さ(msec)', 32, 168, 353, 25],
+  ['自動：開始', 528, 8, 137, 49], ['自動：終了', 528, 64, 137, 49],
+];
+
 // The keyboard events each engine sends for the program's keys, written
 // once for this suite and the unit tests of the key mapping.
 const KEY_EVENTS = require('../shared/key_events.json');
@@ -364,6 +376,12 @@ const all = [
         const r = c.getBoundingClientRect();
         return [c.width, c.height, r.width, r.height];
       }), [692, 249, 692, 249], 'the client area is 692 x 249');
+      // Every control where the layout puts it, and every label fitted to
+      // its caption by the web font's own advances: the same boxes in every
+      // engine (read from the accessible mirror, which the program places).
+      assert.deepEqual(await page.eval(() => Array.from(document.querySelectorAll('#shingo .shingo-node'),
+        (e) => [e.getAttribute('aria-label') || e.textContent,
+          ...['left', 'top', 'width', 'height'].map((side) => parseFloat(e.style[side]))])), LAYOUT_AT_96_DPI);
       assert.equal(await page.eval(() => crossOriginIsolated), true, 'the page is cross-origin isolated');
       assert.equal(await lit(page), 'none');
       const corner = await h.grab(page, [2, 2, 1, 1]);
