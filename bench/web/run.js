@@ -186,7 +186,10 @@ async function hostRates(engine, site, host, workerSource) {
       await h.settle(page);
     }
     const isolated = await page.eval(() => crossOriginIsolated && typeof SharedArrayBuffer === 'function');
-    return { isolated, ...(await rates(page, workerSource)) };
+    // The machine's load as the figures were taken: WebKitGTK's rate in
+    // particular falls as it rises.
+    const load = os.loadavg()[0];
+    return { isolated, ...(await rates(page, workerSource)), load };
   } finally {
     await page.close();
     await server.stop();
@@ -290,8 +293,8 @@ async function main() {
   out('The bare loop is the program\'s own timer worker in the same page, its ticks counted and nothing else ' +
     'done; "shared memory" waits with Atomics.wait, "message channel" with setTimeout armed from a message task.');
   out('');
-  out('| engine | host | timer | shingo | floor: bare loop, same page | floor: setInterval | shingo / bare loop |');
-  out('|---|---|---|---:|---:|---:|---:|');
+  out('| engine | host | timer | shingo | floor: bare loop, same page | floor: setInterval | shingo / bare loop | load average (1 min) |');
+  out('|---|---|---|---:|---:|---:|---:|---:|');
   for (const name of options.engines) {
     for (const host of HOSTS) {
       const r = results[name].hosts[host];
@@ -301,7 +304,7 @@ async function main() {
       }
       const again = r.again ? ` (measured again: the first try ended with "${r.again}")` : '';
       out(`| ${name} | ${HOST_NAMES[host]}${again} | ${r.kind} | ${r.program.toFixed(0)} | ${r.bare.toFixed(0)} | ` +
-        `${r.interval.toFixed(0)} | ${(r.program / r.bare).toFixed(2)} |`);
+        `${r.interval.toFixed(0)} | ${(r.program / r.bare).toFixed(2)} | ${r.load.toFixed(1)} |`);
     }
   }
   out('');
