@@ -109,3 +109,27 @@ class ErrorBoxModality(DesktopCase):
                         "keys after the box closed did not move the focus from 自動：開始")
         app.click_control("閉じる")
         self.assertExitsCleanly(app, timeout=10)
+
+    def test_escape_space_and_the_close_box_keys_close_it_too(self):
+        # Enter closes it in the case above; the other ways a user closes a
+        # message box, one fresh box each.
+        for key in ["Escape", "space", "A-F4"]:
+            with self.subTest(key=key):
+                app = self.launch_refusing()
+                app.keys("S-Tab", "S-Tab")
+                earlier = {w.id for w in app.windows()}
+                app.keys("space")
+                box = wait_for(lambda: app.proc.poll() is not None or next(
+                    (w for w in app.windows() if w.id not in earlier), None), 10)
+                self.assertIsNone(app.proc.poll(), "the program ended:\n%s" % app.output())
+                self.assertIsNotNone(box, "no error box after a refused timer")
+                self.assertTrue(wait_for(lambda: self.x.active_window() == box.id, 5),
+                                "the error box did not take the focus")
+                app.keys(key)
+                self.assertTrue(wait_for(lambda: not self.x.exists(box) or not self.x.viewable(box), 5),
+                                "%s did not close the error box" % key)
+                self.assertTrue(wait_for(lambda: self.x.active_window() == app.window.id, 5),
+                                "the main window is not active again after %s" % key)
+                self.assertIsNone(app.proc.poll(), "%s on the box ended the program" % key)
+                app.click_control("閉じる")
+                self.assertExitsCleanly(app, timeout=10)
