@@ -18,6 +18,9 @@ Why each setting is there:
   - the server and Wine's services (started by `wineboot -i`) get no standard
     input or output of ours: they outlive the command that started them, and
     a test driver such as ctest waits for every pipe it handed out to close;
+  - a program without windows (cmd.exe reading a pipe of ours) keeps the
+    prefix's desktop in use from its start to its end, so that the desktop
+    is never closed between two programs (keep_desktop says why);
   - WineDbg's crash dialog is switched off, or a crashing test would leave a
     dialog and a process that never ends;
   - Tahoma (the message box's font) and its relatives are linked to
@@ -144,6 +147,7 @@ class WinePrefix:
         self.root = None
         self.path = None
         self.server = None
+        self.holder = None
 
     # -- environment
 
@@ -205,6 +209,7 @@ class WinePrefix:
                 links="\n".join('"%s"=%s' % (face, multi_sz([FALLBACK]))
                                 for face in LINKED_FACES),
                 dpi=self.dpi))
+            self.keep_desktop()
         except BaseException:
             self.close()
             raise
@@ -239,26 +244,44 @@ class WinePrefix:
                     self.server.kill()
                     self.server.wait(STOP_TIMEOUT)
             self.server = None
+        if self.holder is not None:
+            # Ended with the server; only our end of its pipe is left.
+            self.holder.stdin.close()
+            try:
+                self.holder.wait(STOP_TIMEOUT)
+            except subprocess.TimeoutExpired:
+                self.holder.kill()
+                self.holder.wait(STOP_TIMEOUT)
+            self.holder = None
         if self.root is not None:
             shutil.rmtree(self.root, ignore_errors=True)
             self.root = None
 
     def keep_desktop(self):
-        """Keeps one program on the prefix's desktop for as long as the
-        prefix lives. The Wine server closes a desktop one second after its
-        last program has left, and tells its owner (explorer) to quit; a
-        program that starts just then can find no desktop to create its
-        windows on ("cannot create the timer window", once in a few hundred
-        short-lived test programs). Only for runs without a display, where
-        nothing is seen: the desktop suite's window manager would show it.
-        Notepad is the smallest program every prefix has that waits, with a
-        window, until it is ended; close() ends it with the rest."""
-        self.popen(["notepad"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                   start_new_session=True)
+        """Keeps a user on the prefix's desktop for as long as the prefix
+        lives. The Wine server closes a desktop one second after its last
+        user has left: it takes the desktop's name away and tells its owner
+        (explorer) to quit. A program that starts while that happens can
+        find no desktop to create its windows on, and ends at once: the
+        unit tests saw "cannot create the timer window" once in a few
+        hundred short-lived test programs, and the desktop suite pinned to
+        two busy cores saw shingo.exe end with status 1 and no output (the
+        same error, whose message box had no desktop either) in one run of
+        a few. A busy machine makes the owner slow to quit and the gap wide.
+
+        The user is cmd.exe reading a pipe that stays open until close():
+        a console program joins the desktop like any other but shows no
+        window, so neither a window manager nor a screenshot ever sees it.
+        close() ends it with the rest."""
+        self.holder = self.popen(["cmd"], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL, start_new_session=True)
         deadline = time.monotonic() + BOOT_TIMEOUT
-        while not self.processes("notepad.exe"):
+        while not self.processes("cmd.exe"):
+            if self.holder.poll() is not None:
+                raise WineError("cmd.exe, which keeps the desktop, ended at once (status %s)"
+                                % self.holder.returncode)
             if time.monotonic() > deadline:
-                raise WineError("notepad did not start in the prefix")
+                raise WineError("cmd.exe, which keeps the desktop, did not start in the prefix")
             time.sleep(0.05)
 
     # -- running things in it
@@ -357,8 +380,6 @@ def main(argv):
     # A stop request still removes the prefix and its processes.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     with WinePrefix(dpi=args.dpi, display=args.display) as prefix:
-        if args.display is None:
-            prefix.keep_desktop()
         proc = subprocess.Popen(command, env=prefix.env())
         try:
             return proc.wait(args.timeout)
