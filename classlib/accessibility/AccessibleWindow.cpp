@@ -1,8 +1,11 @@
 #include "classlib/accessibility/AccessibleWindow.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "classlib/accessibility/ControlNode.h"
+#include "classlib/accessibility/StatusNode.h"
+#include "classlib/core/ApplicationServices.h"
 #include "classlib/forms/Application.h"
 #include "classlib/forms/Form.h"
 
@@ -11,6 +14,15 @@ namespace {
 
 using platform::AccessibleEvent;
 using platform::AccessibleState;
+
+// Pacing: a node tells up to kBurst changes of its words or value at once,
+// and earns one more every kPacingMs; a change beyond that waits for the
+// next tick. Hand-made changes (a press, a Tab) never run out; a lamp
+// stepping every millisecond is told some ten times a second.
+constexpr int kBurst = 3;
+constexpr std::uint32_t kPacingMs = 100;
+// A message said once things settle waits this many quiet ticks.
+constexpr int kSettlingTicks = 5;
 
 constexpr AccessibleState kStates[] = {AccessibleState::Focusable, AccessibleState::Focused,
                                        AccessibleState::Enabled,   AccessibleState::Visible,
@@ -49,6 +61,21 @@ void Differences(ControlNode& node, const Snapshot& before, const Snapshot& now,
     }
 }
 
+// Whether the words or the value differ: the part of a node that pacing
+// holds back.
+bool ContentDiffers(const Snapshot& a, const Snapshot& b) {
+    return a.name != b.name || a.description != b.description || a.text != b.text || a.range != b.range;
+}
+
+// `now` with the words and value that were last told.
+Snapshot WithContentOf(Snapshot now, const Snapshot& told) {
+    now.name = told.name;
+    now.description = told.description;
+    now.text = told.text;
+    now.range = told.range;
+    return now;
+}
+
 }  // namespace
 
 void PublishForms(TApplication& application) {
@@ -65,7 +92,7 @@ AccessibleWindow* AccessibleWindow::Of(const TCustomForm& form) {
 }
 
 AccessibleWindow::AccessibleWindow(TCustomForm& form, platform::AccessibilityPublisher& publisher)
-    : form_(form), publisher_(publisher) {
+    : form_(form), publisher_(publisher), status_(std::make_unique<StatusNode>(*this)) {
     // What the window looks like now is the starting point, told to nobody:
     // a reader that arrives asks for it.
     TakeStartingPoint();
@@ -82,6 +109,7 @@ ControlNode& AccessibleWindow::NodeFor(TControl& control) {
     if (slot == nullptr) {
         slot = std::make_unique<ControlNode>(*this, control);
         slot->published = slot->Take();
+        slot->credit = kBurst;
     }
     return *slot;
 }
@@ -90,21 +118,25 @@ void AccessibleWindow::Changed(TControl& control) {
     // Nobody to tell: working out what changed would cost every step of
     // the lamps a snapshot of each lamp, its words and a sort, for nothing.
     if (!publisher_.listening()) return;
-    auto mark = [this](TControl& c) {
-        ControlNode& node = NodeFor(c);
-        if (node.changed) return;
-        node.changed = true;
-        changed_.push_back(&node);
-    };
-    mark(control);
+    Mark(NodeFor(control));
     if (&control == &form_) {
-        for (TControl* child : form_.Controls()) mark(*child);
+        for (TControl* child : form_.Controls()) Mark(NodeFor(*child));
     }
+}
+
+void AccessibleWindow::Mark(ControlNode& node) {
+    if (node.changed) return;
+    node.changed = true;
+    changed_.push_back(&node);
 }
 
 void AccessibleWindow::ListenerArrived() {
     for (ControlNode* node : changed_) node->changed = false;
     changed_.clear();
+    for (ControlNode* node : held_) node->held = false;
+    held_.clear();
+    message_.reset();
+    settling_.reset();
     TakeStartingPoint();
 }
 
@@ -117,33 +149,102 @@ void AccessibleWindow::Removed(TControl& control) {
     auto it = nodes_.find(&control);
     if (it == nodes_.end()) return;
     std::erase(changed_, it->second.get());
+    std::erase(held_, it->second.get());
     publisher_.nodeRemoved(*it->second);
     nodes_.erase(it);
 }
 
 void AccessibleWindow::Publish() {
-    if (changed_.empty()) return;
-    std::vector<ControlNode*> nodes;
-    nodes.swap(changed_);
-    // Tree order (the window, then its controls in their order), whatever
-    // order the changes came in.
-    auto rank = [this](const ControlNode* node) {
-        const auto& controls = form_.Controls();
-        if (&node->Control() == &form_) return std::ptrdiff_t{-1};
-        return std::find(controls.begin(), controls.end(), &node->Control()) - controls.begin();
-    };
-    std::stable_sort(nodes.begin(), nodes.end(),
-                     [&](const ControlNode* a, const ControlNode* b) { return rank(a) < rank(b); });
     std::vector<AccessibleEvent> events;
     std::vector<AccessibleEvent> gained;
-    for (ControlNode* node : nodes) {
-        node->changed = false;
-        Snapshot now = node->Take();
-        Differences(*node, node->published, now, events, gained);
-        node->published = std::move(now);
+    if (!changed_.empty()) {
+        std::vector<ControlNode*> nodes;
+        nodes.swap(changed_);
+        // Tree order (the window, then its controls in their order),
+        // whatever order the changes came in.
+        auto rank = [this](const ControlNode* node) {
+            const auto& controls = form_.Controls();
+            if (&node->Control() == &form_) return std::ptrdiff_t{-1};
+            return std::find(controls.begin(), controls.end(), &node->Control()) - controls.begin();
+        };
+        std::stable_sort(nodes.begin(), nodes.end(),
+                         [&](const ControlNode* a, const ControlNode* b) { return rank(a) < rank(b); });
+        for (ControlNode* node : nodes) {
+            node->changed = false;
+            Snapshot now = node->Take();
+            if (ContentDiffers(node->published, now) && Pacing()) {
+                if (node->credit > 0) {
+                    --node->credit;
+                } else {
+                    // Its turn comes at the next tick, with whatever it
+                    // shows then; its states go now.
+                    now = WithContentOf(std::move(now), node->published);
+                    if (!node->held) held_.push_back(node);
+                    node->held = true;
+                }
+            }
+            Differences(*node, node->published, now, events, gained);
+            node->published = std::move(now);
+        }
     }
     for (const AccessibleEvent& e : events) publisher_.notify(e);
     for (const AccessibleEvent& e : gained) publisher_.notify(e);
+    if (message_) {
+        AccessibleEvent said;
+        said.kind = AccessibleEvent::Kind::Announcement;
+        said.node = status_.get();
+        said.newText = std::move(*message_);
+        message_.reset();
+        status_->SetMessage(said.newText);
+        publisher_.notify(said);
+    }
+}
+
+void AccessibleWindow::Announce(std::string message) {
+    if (!publisher_.listening()) return;
+    message_ = std::move(message);
+    settling_.reset();
+}
+
+void AccessibleWindow::AnnounceWhenSettled(std::string message) {
+    if (!publisher_.listening()) return;
+    if (!Pacing()) {
+        // Without a clock to wait by, it is said at once.
+        Announce(std::move(message));
+        return;
+    }
+    settling_ = std::move(message);
+    settlingTicks_ = 0;
+}
+
+bool AccessibleWindow::Pacing() {
+    if (pacing_ != nullptr) return true;
+    TApplicationServices* app = form_.FindApplication();
+    if (app == nullptr) return false;
+    pacing_ = app->StartSystemTimer(kPacingMs, [this] { PacingTick(); });
+    return pacing_ != nullptr;
+}
+
+void AccessibleWindow::PacingTick() {
+    bool owed = false;
+    for (auto& [control, node] : nodes_) {
+        if (node->credit < kBurst) ++node->credit;
+    }
+    std::vector<ControlNode*> held;
+    held.swap(held_);
+    for (ControlNode* node : held) {
+        node->held = false;
+        Mark(*node);
+    }
+    if (settling_ && ++settlingTicks_ >= kSettlingTicks) {
+        message_ = std::move(*settling_);
+        settling_.reset();
+    }
+    Publish();
+    for (auto& [control, node] : nodes_) owed = owed || node->credit < kBurst;
+    // Nothing left to pace: the timer stops (from its own tick, which
+    // every backend allows) until the next change needs it.
+    if (!owed && held_.empty() && !settling_) pacing_.reset();
 }
 
 void AccessibleWindow::RunAsUser(const std::function<void()>& action) {

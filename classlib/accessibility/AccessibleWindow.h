@@ -11,15 +11,28 @@
 // screen, a listener sees the state each handler leaves and never the
 // moments inside it: a lamp that a handler darkens and lights again was
 // never dark for anyone.
+//
+// A control that changes faster than anybody can listen (a lamp while the
+// signal steps every millisecond) is paced: each node may tell a few
+// changes of its words or value at once, and beyond that one every 100 ms,
+// the newest state when its turn comes. What a reader reads when it asks is
+// always the state of now; only the events are paced, so no reader's queue
+// floods. States (the focus, a press) are never held back.
+//
+// The program's status messages (Announce) go to the window's status line
+// (StatusNode), told after the changes of the handler that said them.
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "classlib/core/SysUtils.h"
 #include "classlib/forms/FormAccessibility.h"
 #include "classlib/platform/Accessibility.h"
+#include "classlib/platform/Backend.h"
 
 namespace classlib {
 class TApplication;
@@ -30,6 +43,7 @@ class TCustomForm;
 namespace classlib::accessibility {
 
 class ControlNode;
+class StatusNode;
 
 // Gives every form that `application` creates from now on an accessible
 // model, published through the backend's publisher where it has one.
@@ -49,6 +63,8 @@ public:
     // The node of a control on the form (created on first use), or of the
     // form itself.
     [[nodiscard]] ControlNode& NodeFor(TControl& control);
+    // The window's status line, its last child.
+    [[nodiscard]] StatusNode& Status() const { return *status_; }
     [[nodiscard]] TCustomForm& Form() const { return form_; }
     [[nodiscard]] platform::AccessibilityPublisher& Publisher() const { return publisher_; }
 
@@ -61,6 +77,13 @@ public:
     // Compares every changed node with what was last published and tells
     // the publisher the differences.
     void Publish() override;
+    // A status message: said once when the running handler has finished,
+    // after its changes; a later message of the same handler replaces it.
+    void Announce(std::string message) override;
+    // Said once no other such message has come for about half a second
+    // (a scroll bar being dragged says where it stopped); any later
+    // message replaces it.
+    void AnnounceWhenSettled(std::string message) override;
     // Somebody listens from now on (while nobody did, changes were not
     // even noted): what every node shows now is the new starting point.
     void ListenerArrived();
@@ -73,11 +96,24 @@ public:
 private:
     // What every node shows now becomes what was last published.
     void TakeStartingPoint();
+    void Mark(ControlNode& node);
+    // Whether changes can be paced: the pacing timer runs (started if it
+    // did not). Without a timer nothing is held back.
+    bool Pacing();
+    void PacingTick();
 
     TCustomForm& form_;
     platform::AccessibilityPublisher& publisher_;
     std::unordered_map<const TControl*, std::unique_ptr<ControlNode>> nodes_;
     std::vector<ControlNode*> changed_;
+    std::unique_ptr<StatusNode> status_;
+    // Nodes whose latest words wait for the next pacing tick.
+    std::vector<ControlNode*> held_;
+    std::optional<std::string> message_;  // to be said at the next Publish
+    std::optional<std::string> settling_;  // to be said once things settle
+    int settlingTicks_ = 0;
+    // Last, so that it stops before anything its ticks touch goes.
+    std::unique_ptr<platform::SystemTimer> pacing_;
 };
 
 }  // namespace classlib::accessibility

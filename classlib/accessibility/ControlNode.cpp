@@ -1,6 +1,7 @@
 #include "classlib/accessibility/ControlNode.h"
 
 #include "classlib/accessibility/AccessibleWindow.h"
+#include "classlib/accessibility/StatusNode.h"
 #include "classlib/forms/Form.h"
 
 namespace classlib::accessibility {
@@ -45,6 +46,7 @@ std::vector<platform::AccessibleNode*> ControlNode::children() const {
     if (!IsWindow()) return out;
     // In the order the controls were placed: the layout's order.
     for (TControl* control : tree_.Form().Controls()) out.push_back(&tree_.NodeFor(*control));
+    out.push_back(&tree_.Status());
     return out;
 }
 

@@ -35,6 +35,10 @@ public:
     // Set while the node waits in its tree's list of changed nodes.
     bool changed = false;
     Snapshot published;
+    // How many changes of its words or value the node may tell at once
+    // (AccessibleWindow's pacing), and whether one waits for its turn.
+    int credit = 0;
+    bool held = false;
 
     // platform::AccessibleNode
     [[nodiscard]] platform::AccessibleRole role() const override { return role_; }

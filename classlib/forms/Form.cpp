@@ -1,5 +1,7 @@
 #include "classlib/forms/Form.h"
 
+#include <utility>
+
 #include <algorithm>
 
 #include "classlib/core/ApplicationServices.h"
@@ -56,6 +58,14 @@ void TCustomForm::AccessibleChanged(TControl& control) {
 
 void TCustomForm::PublishAccessibleChanges() {
     if (accessible_ != nullptr) accessible_->Publish();
+}
+
+void TCustomForm::AnnounceStatus(std::string message) {
+    if (accessible_ != nullptr) accessible_->Announce(std::move(message));
+}
+
+void TCustomForm::AnnounceStatusWhenSettled(std::string message) {
+    if (accessible_ != nullptr) accessible_->AnnounceWhenSettled(std::move(message));
 }
 
 platform::AccessibleRole TCustomForm::AccessibilityRole() const { return platform::AccessibleRole::Window; }

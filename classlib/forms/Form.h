@@ -84,6 +84,15 @@ public:
     // Tells the publisher what changed since the last time; the
     // application calls this when a handler has finished.
     void PublishAccessibleChanges();
+    // A status message for a screen reader, said once without moving the
+    // focus ("what just happened"), in the reader's own way on each
+    // platform: when the running handler has finished, after what it
+    // changed; the last message of a handler wins. Nothing is drawn, and
+    // nothing happens while no screen reader listens.
+    void AnnounceStatus(std::string message);
+    // The same, said once such messages have stopped coming for about half
+    // a second: for a value the user is still moving.
+    void AnnounceStatusWhenSettled(std::string message);
 
     // A window: its bounds are its client area, its states include whether
     // it is the active window.

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace classlib {
 
@@ -29,6 +30,10 @@ public:
     virtual void Removed(TControl& control) = 0;
     // Tells the publisher what changed since the last time.
     virtual void Publish() = 0;
+    // A status message for assistive technology, said without moving the
+    // focus (TCustomForm::AnnounceStatus).
+    virtual void Announce(std::string message) = 0;
+    virtual void AnnounceWhenSettled(std::string message) = 0;
 };
 
 // Makes the model of a form whose native window has just been created and

@@ -29,6 +29,10 @@ enum class AccessibleRole {
     ScrollBar,   // horizontal; its value is the position
     Label,       // static text
     Image,       // a picture whose meaning is in its description (a lamp)
+    // The window's status line: the messages the program says without
+    // moving the focus (which lamp a press lit). Its name is the last one;
+    // it never takes the focus and draws nothing.
+    Status,
 };
 
 enum class AccessibleState { Focusable, Focused, Enabled, Visible, Showing, Active, Pressed };
@@ -121,6 +125,10 @@ struct AccessibleEvent {
         ValueChanged,
         BoundsChanged,
         StateChanged,   // state and on say which state went on or off
+        // A status message to be said now, once, whatever the focus (its
+        // words in newText): node is the window's status line, whose name
+        // is these words from now on. The same words twice are said twice.
+        Announcement,
     };
     Kind kind = Kind::NameChanged;
     AccessibleNode* node = nullptr;

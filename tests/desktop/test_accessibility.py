@@ -29,6 +29,8 @@ TREE = [
     ("scroll bar", "ただ今の速さ(msec)", None),
     ("push button", "自動：開始", None),
     ("push button", "自動：終了", None),
+    # The status line, where status messages are said; none yet.
+    ("notification", "", None),
 ]
 
 # Where Tab takes the focus from "青", one press at a time, round to "青".

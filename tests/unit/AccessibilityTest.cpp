@@ -92,6 +92,8 @@ TEST_F(AccessibleSignal, TreeIsTheWindowWithEveryControlInLayoutOrder) {
         {AccessibleRole::ScrollBar, "ただ今の速さ(msec)", ""},
         {AccessibleRole::PushButton, "自動：開始", ""},
         {AccessibleRole::PushButton, "自動：終了", ""},
+        // The status line: no message said yet.
+        {AccessibleRole::Status, "", ""},
     };
     const auto children = root().children();
     ASSERT_EQ(children.size(), expected.size());
@@ -209,11 +211,16 @@ TEST_F(AccessibleSignal, SettingTheValueMovesTheBarAsTheUserWould) {
     EXPECT_EQ(form->ScrollBar1->Position(), 300);
     EXPECT_EQ(form->Label3->Caption(), "300");
     EXPECT_EQ(form->Timer1->Interval(), 300u);
-    // While stepping runs, the period starts again from the move.
-    EXPECT_EQ(backend.nextTickAt(), backend.now() + 300);
     EXPECT_EQ(told(Kind::ValueChanged), std::vector<std::string>{"ただ今の速さ(msec)"});
     EXPECT_EQ(told(Kind::TextChanged), std::vector<std::string>{"300 1000→300"});
     EXPECT_EQ(bar.range()->current, 300);
+    // While stepping runs, the period starts again from the move (the
+    // signal's timer, whichever other timer the window keeps).
+    const std::int32_t steps = ContinueCount;
+    backend.advance(299);
+    EXPECT_EQ(ContinueCount, steps);
+    backend.advance(1);
+    EXPECT_EQ(ContinueCount, steps + 1);
 
     // Out of range clamps as a dragged thumb does; the same value moves
     // nothing and runs no handler; what is not a number is refused.

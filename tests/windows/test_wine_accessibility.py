@@ -33,6 +33,8 @@ TREE = [
     ("scroll bar", "ただ今の速さ(msec)", "-", "1000", BUTTON, "-", "-"),
     ("push button", "自動：開始", "-", "-", BUTTON, "-", "Press"),
     ("push button", "自動：終了", "-", "-", BUTTON, "-", "Press"),
+    # The status line, an alert named with the last status message (none yet).
+    ("alert", "-", "-", "-", "normal", "-", "-"),
 ]
 
 # Where Tab takes the focus from "青", one press at a time.

@@ -46,6 +46,9 @@ const char* ariaRole(AccessibleRole role) {
         case AccessibleRole::ScrollBar: return "slider";
         case AccessibleRole::Image: return "img";
         case AccessibleRole::Label: return "paragraph";
+        // A polite live region: screen readers say its new text when they
+        // are next quiet, wherever the focus is.
+        case AccessibleRole::Status: return "status";
     }
     return "";
 }
@@ -108,6 +111,10 @@ void WebAccessibility::refresh(platform::AccessibleNode& node) {
         // A readout is a status from the start, so a screen reader tells
         // each new value without being asked.
         set(id, "role", states.live ? "status" : ariaRole(role));
+    } else if (role == AccessibleRole::Status) {
+        set(id, "class", "shingo-node shingo-status-line");
+        set(id, "aria-live", "polite");
+        set(id, "aria-atomic", "true");
     } else {
         set(id, "aria-label", node.name());
     }
@@ -172,6 +179,7 @@ void WebAccessibility::forget(platform::AccessibleNode& node) {
     ids_.erase(&node);
     nodes_.erase(id);
     windowOf_.erase(id);
+    lastAnnounced_.erase(id);
 }
 
 void WebAccessibility::notify(const platform::AccessibleEvent& event) {
@@ -197,6 +205,16 @@ void WebAccessibility::notify(const platform::AccessibleEvent& event) {
         case Kind::StateChanged:
             refresh(*event.node);
             return;
+        case Kind::Announcement: {
+            // A live region speaks when its text changes: the same words
+            // again (青 pressed twice) end in a no-break space, or lose it,
+            // which readers do not say.
+            std::string text = event.newText;
+            if (lastAnnounced_[id] == text) text += "\u00a0";
+            lastAnnounced_[id] = text;
+            set(id, "text", text);
+            return;
+        }
     }
 }
 

@@ -45,6 +45,8 @@ private:
     // The page window of each element, and the windows that have a tree.
     std::map<int, int> windowOf_;
     std::map<int, int> treeOfWindow_;
+    // What each status line shows now, as set in the page.
+    std::map<int, std::string> lastAnnounced_;
 };
 
 }  // namespace classlib::web

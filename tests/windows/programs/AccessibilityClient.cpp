@@ -109,6 +109,7 @@ std::wstring RoleWord(LONG role) {
         case ROLE_SYSTEM_SCROLLBAR: return L"scroll bar";
         case ROLE_SYSTEM_STATICTEXT: return L"static text";
         case ROLE_SYSTEM_GRAPHIC: return L"graphic";
+        case ROLE_SYSTEM_ALERT: return L"alert";
         default: return L"role " + std::to_wstring(role);
     }
 }
@@ -328,6 +329,7 @@ std::wstring KindWord(DWORD kind) {
         case EVENT_OBJECT_NAMECHANGE: return L"name";
         case EVENT_OBJECT_DESCRIPTIONCHANGE: return L"description";
         case EVENT_OBJECT_VALUECHANGE: return L"value";
+        case EVENT_SYSTEM_ALERT: return L"alert";
         default: return L"event " + Hex(static_cast<HRESULT>(kind));
     }
 }
@@ -349,6 +351,11 @@ int Watch(DWORD seconds, bool describe, bool anyProcess, bool reader = false) {
     HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_VALUECHANGE, nullptr, &OnWinEvent,
                                          process, 0, WINEVENT_OUTOFCONTEXT);
     if (hook == nullptr) return Fail(L"SetWinEventHook", HRESULT_FROM_WIN32(GetLastError()));
+    // Alerts, which screen readers speak whatever the focus, are system
+    // events, far below the object events' range.
+    HWINEVENTHOOK alerts = SetWinEventHook(EVENT_SYSTEM_ALERT, EVENT_SYSTEM_ALERT, nullptr, &OnWinEvent, process, 0,
+                                           WINEVENT_OUTOFCONTEXT);
+    if (alerts == nullptr) return Fail(L"SetWinEventHook", HRESULT_FROM_WIN32(GetLastError()));
     Say(L"ready");
     unsigned long answered = 0;  // events whose object the program gave
     std::size_t maxQueued = 0;   // the longest the queue was when a read began
@@ -408,6 +415,7 @@ int Watch(DWORD seconds, bool describe, bool anyProcess, bool reader = false) {
         }
     }
     UnhookWinEvent(hook);
+    UnhookWinEvent(alerts);
     g_events = nullptr;
     // The events received first, then (when it read them) how many objects
     // the program gave back, of how many asked for.

@@ -211,11 +211,17 @@ Module.shingoRuntime = (function () {
   function showMessageBox(caption, text, isError) {
     const dialog = document.createElement('dialog');
     dialog.className = 'shingo-message';
+    // An alert dialog named by its caption and described by its text, so
+    // that a screen reader says both as the box opens, as a desktop
+    // reader does with the system's message box.
+    dialog.setAttribute('role', 'alertdialog');
     dialog.setAttribute('aria-labelledby', 'shingo-message-caption-' + openBoxes);
+    dialog.setAttribute('aria-describedby', 'shingo-message-text-' + openBoxes);
     const heading = document.createElement('h2');
     heading.id = 'shingo-message-caption-' + openBoxes;
     heading.textContent = caption;
     const body = document.createElement('p');
+    body.id = 'shingo-message-text-' + openBoxes;
     body.className = isError ? 'shingo-message-text shingo-error' : 'shingo-message-text';
     body.textContent = text;
     const form = document.createElement('form');

@@ -59,6 +59,8 @@ LONG RoleOf(AccessibleRole role) {
         case AccessibleRole::ScrollBar: return ROLE_SYSTEM_SCROLLBAR;
         case AccessibleRole::Label: return ROLE_SYSTEM_STATICTEXT;
         case AccessibleRole::Image: return ROLE_SYSTEM_GRAPHIC;
+        // NVDA speaks EVENT_SYSTEM_ALERT only from an object of this role.
+        case AccessibleRole::Status: return ROLE_SYSTEM_ALERT;
     }
     return ROLE_SYSTEM_CLIENT;
 }

@@ -153,6 +153,11 @@ void MsaaPublisher::notify(const platform::AccessibleEvent& event) {
                 winEvent = EVENT_OBJECT_STATECHANGE;
             }
             break;
+        // The status line, an alert object named with the message: NVDA
+        // and JAWS speak an alert's name when it raises this, without
+        // moving the focus. (EVENT_OBJECT_LIVEREGIONCHANGED as well would
+        // have NVDA say it twice.)
+        case Kind::Announcement: winEvent = EVENT_SYSTEM_ALERT; break;
     }
     events_.push_back({winEvent, window, child});
     // Sent from the loop, not from here: a change made by a client's own

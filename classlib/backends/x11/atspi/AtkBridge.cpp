@@ -241,6 +241,15 @@ void AtkBridge::notify(const platform::AccessibleEvent& event) {
             if (event.state == platform::AccessibleState::Active && event.node->parent() == nullptr)
                 g_signal_emit_by_name(object, event.on ? "activate" : "deactivate");
             break;
+        case Kind::Announcement:
+            // The status line's new name first (readers keep names they
+            // have read), then it is shown anew, as a desktop notification
+            // is: Orca speaks a notification that becomes showing, once,
+            // wherever the focus is, and leaves the focus alone.
+            g_object_notify(G_OBJECT(object), "accessible-name");
+            atk_object_notify_state_change(object, ATK_STATE_SHOWING, FALSE);
+            atk_object_notify_state_change(object, ATK_STATE_SHOWING, TRUE);
+            break;
     }
 }
 

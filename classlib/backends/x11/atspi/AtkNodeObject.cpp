@@ -446,12 +446,13 @@ GType RegisterRoleType(const char* name, std::initializer_list<std::pair<GType, 
 }
 
 GType TypeFor(AccessibleRole role) {
-    static const std::array<GType, 5> types = {
+    static const std::array<GType, 6> types = {
         RegisterRoleType("ShingoAccessibleWindow", {{ATK_TYPE_COMPONENT, InitComponent}, {ATK_TYPE_WINDOW, InitWindow}}),
         RegisterRoleType("ShingoAccessibleButton", {{ATK_TYPE_COMPONENT, InitComponent}, {ATK_TYPE_ACTION, InitAction}}),
         RegisterRoleType("ShingoAccessibleScrollBar", {{ATK_TYPE_COMPONENT, InitComponent}, {ATK_TYPE_VALUE, InitValue}}),
         RegisterRoleType("ShingoAccessibleLabel", {{ATK_TYPE_COMPONENT, InitComponent}, {ATK_TYPE_TEXT, InitText}}),
         RegisterRoleType("ShingoAccessibleImage", {{ATK_TYPE_COMPONENT, InitComponent}, {ATK_TYPE_IMAGE, InitImage}}),
+        RegisterRoleType("ShingoAccessibleStatus", {{ATK_TYPE_COMPONENT, InitComponent}}),
     };
     switch (role) {
         case AccessibleRole::Window:
@@ -460,6 +461,7 @@ GType TypeFor(AccessibleRole role) {
         case AccessibleRole::ScrollBar: return types[2];
         case AccessibleRole::Label: return types[3];
         case AccessibleRole::Image: return types[4];
+        case AccessibleRole::Status: return types[5];
     }
     return types[3];
 }
@@ -472,6 +474,10 @@ AtkRole AtkRoleFor(AccessibleRole role) {
         case AccessibleRole::ScrollBar: return ATK_ROLE_SCROLL_BAR;
         case AccessibleRole::Label: return ATK_ROLE_LABEL;
         case AccessibleRole::Image: return ATK_ROLE_IMAGE;
+        // Orca's default script speaks a notification, by its name, when
+        // it becomes showing (AtkBridge::notify); it says nothing of an
+        // alert, a status bar's new text or ATK's announcement signal.
+        case AccessibleRole::Status: return ATK_ROLE_NOTIFICATION;
     }
     return ATK_ROLE_UNKNOWN;
 }
