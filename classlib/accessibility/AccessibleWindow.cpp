@@ -16,13 +16,14 @@ using platform::AccessibleEvent;
 using platform::AccessibleState;
 
 // Pacing: a node tells up to kBurst changes of its words or value at once,
-// and earns one more every kPacingMs; a change beyond that waits for the
-// next tick. Hand-made changes (a press, a Tab) never run out; a lamp
-// stepping every millisecond is told some ten times a second.
+// and earns one more every kPacingMs; a change beyond that waits for a tick
+// of the pacing timer, which runs only while something waits. Hand-made
+// changes (a press, a Tab) never run out; a lamp stepping every millisecond
+// is told some ten times a second.
 constexpr int kBurst = 3;
-constexpr std::uint32_t kPacingMs = 100;
-// A message said once things settle waits this many quiet ticks.
-constexpr int kSettlingTicks = 5;
+constexpr std::int64_t kPacingMs = 100;
+// A message said once things settle waits this long after the last one.
+constexpr std::int64_t kSettlingMs = 500;
 
 constexpr AccessibleState kStates[] = {AccessibleState::Focusable, AccessibleState::Focused,
                                        AccessibleState::Enabled,   AccessibleState::Visible,
@@ -110,6 +111,7 @@ ControlNode& AccessibleWindow::NodeFor(TControl& control) {
         slot = std::make_unique<ControlNode>(*this, control);
         slot->published = slot->Take();
         slot->credit = kBurst;
+        slot->creditSince = Now();
     }
     return *slot;
 }
@@ -169,19 +171,14 @@ void AccessibleWindow::Publish() {
         };
         std::stable_sort(nodes.begin(), nodes.end(),
                          [&](const ControlNode* a, const ControlNode* b) { return rank(a) < rank(b); });
+        const std::int64_t time = Now();
         for (ControlNode* node : nodes) {
             node->changed = false;
             Snapshot now = node->Take();
-            if (ContentDiffers(node->published, now) && Pacing()) {
-                if (node->credit > 0) {
-                    --node->credit;
-                } else {
-                    // Its turn comes at the next tick, with whatever it
-                    // shows then; its states go now.
-                    now = WithContentOf(std::move(now), node->published);
-                    if (!node->held) held_.push_back(node);
-                    node->held = true;
-                }
+            if (ContentDiffers(node->published, now) && !MayTell(*node, time)) {
+                // Its turn comes at a later tick, with whatever it shows
+                // then; its states go now.
+                now = WithContentOf(std::move(now), node->published);
             }
             Differences(*node, node->published, now, events, gained);
             node->published = std::move(now);
@@ -209,42 +206,61 @@ void AccessibleWindow::Announce(std::string message) {
 void AccessibleWindow::AnnounceWhenSettled(std::string message) {
     if (!publisher_.listening()) return;
     if (!Pacing()) {
-        // Without a clock to wait by, it is said at once.
+        // Without a timer to wait with, it is said at once.
         Announce(std::move(message));
         return;
     }
     settling_ = std::move(message);
-    settlingTicks_ = 0;
+    settlesAt_ = Now() + kSettlingMs;
+}
+
+std::int64_t AccessibleWindow::Now() const {
+    const TApplicationServices* app = form_.FindApplication();
+    return app == nullptr ? 0 : app->PlatformBackend().monotonicMs();
+}
+
+bool AccessibleWindow::MayTell(ControlNode& node, std::int64_t now) {
+    if (node.credit >= kBurst) {
+        node.creditSince = now;
+    } else if (const std::int64_t earned = (now - node.creditSince) / kPacingMs; earned > 0) {
+        node.credit = static_cast<int>(std::min<std::int64_t>(kBurst, node.credit + earned));
+        node.creditSince = node.credit >= kBurst ? now : node.creditSince + earned * kPacingMs;
+    }
+    if (node.credit > 0) {
+        --node.credit;
+        return true;
+    }
+    if (!Pacing()) return true;
+    if (!node.held) held_.push_back(&node);
+    node.held = true;
+    return false;
 }
 
 bool AccessibleWindow::Pacing() {
     if (pacing_ != nullptr) return true;
     TApplicationServices* app = form_.FindApplication();
     if (app == nullptr) return false;
-    pacing_ = app->StartSystemTimer(kPacingMs, [this] { PacingTick(); });
+    pacing_ = app->StartSystemTimer(static_cast<std::uint32_t>(kPacingMs), [this] { PacingTick(); });
     return pacing_ != nullptr;
 }
 
 void AccessibleWindow::PacingTick() {
-    bool owed = false;
-    for (auto& [control, node] : nodes_) {
-        if (node->credit < kBurst) ++node->credit;
-    }
+    // Every node that waits is looked at again; one whose turn has not
+    // come yet is held once more.
     std::vector<ControlNode*> held;
     held.swap(held_);
     for (ControlNode* node : held) {
         node->held = false;
         Mark(*node);
     }
-    if (settling_ && ++settlingTicks_ >= kSettlingTicks) {
+    if (settling_ && Now() >= settlesAt_) {
         message_ = std::move(*settling_);
         settling_.reset();
     }
     Publish();
-    for (auto& [control, node] : nodes_) owed = owed || node->credit < kBurst;
-    // Nothing left to pace: the timer stops (from its own tick, which
-    // every backend allows) until the next change needs it.
-    if (!owed && held_.empty() && !settling_) pacing_.reset();
+    // Nothing waits: the timer stops (from its own tick, which every
+    // backend allows) until something has to wait again.
+    if (held_.empty() && !settling_) pacing_.reset();
 }
 
 void AccessibleWindow::RunAsUser(const std::function<void()>& action) {

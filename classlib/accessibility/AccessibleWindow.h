@@ -22,6 +22,7 @@
 // The program's status messages (Announce) go to the window's status line
 // (StatusNode), told after the changes of the handler that said them.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -97,8 +98,12 @@ private:
     // What every node shows now becomes what was last published.
     void TakeStartingPoint();
     void Mark(ControlNode& node);
-    // Whether changes can be paced: the pacing timer runs (started if it
-    // did not). Without a timer nothing is held back.
+    // Whether `node` may tell a change of its words or value now (and pays
+    // for it), or must wait: then it is held for the pacing timer's next
+    // tick. Without a timer nothing is held back.
+    bool MayTell(ControlNode& node, std::int64_t now);
+    [[nodiscard]] std::int64_t Now() const;
+    // The pacing timer runs (started if it did not); false if refused.
     bool Pacing();
     void PacingTick();
 
@@ -111,7 +116,7 @@ private:
     std::vector<ControlNode*> held_;
     std::optional<std::string> message_;  // to be said at the next Publish
     std::optional<std::string> settling_;  // to be said once things settle
-    int settlingTicks_ = 0;
+    std::int64_t settlesAt_ = 0;
     // Last, so that it stops before anything its ticks touch goes.
     std::unique_ptr<platform::SystemTimer> pacing_;
 };

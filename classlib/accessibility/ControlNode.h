@@ -3,6 +3,7 @@
 // read from the component when asked, so the node never holds a stale copy;
 // only the snapshot of what was last published is kept, to find changes.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -36,8 +37,10 @@ public:
     bool changed = false;
     Snapshot published;
     // How many changes of its words or value the node may tell at once
-    // (AccessibleWindow's pacing), and whether one waits for its turn.
+    // (AccessibleWindow's pacing), since when it has been earning the next
+    // one, and whether a change waits for its turn.
     int credit = 0;
+    std::int64_t creditSince = 0;
     bool held = false;
 
     // platform::AccessibleNode

@@ -9,6 +9,7 @@
 // appears here, so a new backend (X11, headless, Windows) slots in by
 // implementing these interfaces and nothing else.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -220,6 +221,15 @@ public:
     // The show state the system handed the program when it started it; the
     // application applies it to its main window's first showing only.
     [[nodiscard]] virtual ShowState startupShowState() = 0;
+
+    // Milliseconds on a clock that only goes forward, from any start, for
+    // pacing what assistive technology is told. A backend with a clock of
+    // its own (the headless one's virtual clock) answers from it.
+    [[nodiscard]] virtual std::int64_t monotonicMs() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
 
     // Logical resolution of the screen in pixels per inch.
     [[nodiscard]] virtual int screenDpi() = 0;

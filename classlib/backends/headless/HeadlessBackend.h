@@ -119,6 +119,7 @@ public:
 
     // ---- The virtual clock
     [[nodiscard]] std::int64_t now() const { return now_; }
+    [[nodiscard]] std::int64_t monotonicMs() const override { return now_; }
     // Moves the clock on by `ms`, delivering every tick that falls due on
     // the way, in time order, each followed by the loop's idle painting.
     void advance(std::int64_t ms);
