@@ -54,6 +54,15 @@ def description_changes(orca, since, name):
     return found
 
 
+FOCUS_CHANGE = "ORCA: Changing locusOfFocus"
+FLOODED = ("FLOOD", "DELUGE")
+
+
+def status_said(orca, since, *words):
+    """Orca's speech since log line `since` that has every one of `words`."""
+    return [said for said in orca.said_since(since) if all(w in said for w in words)]
+
+
 class WithOrca(unittest.TestCase):
     maxDiff = None
 
@@ -125,6 +134,80 @@ class WithOrca(unittest.TestCase):
         self.desktop.key("Tab")
         self.assertEqual(orca.heard(), ["tab ", "自動：終了 push button."], orca.tail())
         self.assertIsNone(process.poll(), "shingo ended")
+
+    def press_and_hear(self, orca, key, *words, within=1.5):
+        """Presses `key` and waits up to `within` seconds for Orca to say
+        every one of `words` in one utterance; returns what it said of them
+        and whether the focus changed for Orca meanwhile."""
+        mark = len(orca.lines())
+        pressed = time.monotonic()
+        self.desktop.key(key)
+        heard = wait_for(lambda: status_said(orca, mark, *words), within - (time.monotonic() - pressed))
+        self.assertTrue(heard, "after %s Orca did not say %s within %.1f s:\n%s"
+                        % (key, " ".join(words), within, orca.tail()))
+        orca.heard()  # let it finish, then look at the whole of it
+        moved = [line for line in orca.lines()[mark:] if FOCUS_CHANGE in line]
+        self.assertEqual(moved, [], "Orca's focus moved after %s" % key)
+        return heard
+
+    def test_each_press_says_the_lamp_lit_without_moving_the_focus(self):
+        orca = self.start_orca()
+        self.spawn([PROGRAM])
+        self.assertEqual(orca.heard(settle=2.0, timeout=20), OPENING, orca.tail())
+        spoken = {}
+        # Space on 青 (which has the focus), then 連続 twice (the first two
+        # steps of the cycle), then リセット.
+        spoken["青"] = self.press_and_hear(orca, "space", "青", "点灯")
+        for key, said in [("Tab", "黄 push button."), ("Tab", "赤 push button."), ("Tab", "リセット push button."),
+                          ("Tab", "閉じる(C) push button."), ("Tab", "連続 push button.")]:
+            self.desktop.key(key)
+            self.assertEqual(orca.heard()[-1:], [said], orca.tail())
+        spoken["連続 1"] = self.press_and_hear(orca, "space", "青", "点灯")
+        spoken["連続 2"] = self.press_and_hear(orca, "space", "黄", "点灯")
+        for said in ["閉じる(C) push button.", "リセット push button."]:
+            self.desktop.key("S-Tab")
+            self.assertEqual(orca.heard()[-1:], [said], orca.tail())
+        spoken["リセット"] = self.press_and_hear(orca, "space", "消灯")
+        # The same press again, with nothing to change, says it again.
+        spoken["リセット again"] = self.press_and_hear(orca, "space", "消灯")
+        for press, said in spoken.items():
+            print("    Orca after %s: %s" % (press, said), file=sys.stderr)
+            # Once per press.
+            self.assertEqual(len(said), 1, "%s: %s" % (press, said))
+
+    def test_stepping_every_millisecond_is_announced_and_never_floods_orca(self):
+        orca = self.start_orca()
+        self.spawn([PROGRAM])
+        self.assertEqual(orca.heard(settle=2.0, timeout=20), OPENING, orca.tail())
+        for _ in range(6):  # to the scroll bar
+            self.desktop.key("Tab")
+        orca.heard()
+        self.desktop.key("Home")  # 1 ms
+        self.desktop.key("Tab")  # to 自動：開始
+        orca.heard()
+        mark = len(orca.lines())
+        self.desktop.key("space")
+        time.sleep(3.0)
+        running = len(orca.lines())
+        self.desktop.key("Tab")  # to 自動：終了
+        self.desktop.key("space")
+        orca.heard(settle=2.0)
+        lines = orca.lines()
+        flooded = [line for line in lines[mark:] if any(word in line for word in FLOODED)]
+        said_running = orca.said_since(mark)[:len(orca.said_since(mark)) - len(orca.said_since(running))]
+        print("    stepping at 1 ms for 3 s: %d FLOOD or DELUGE lines in Orca's log; "
+              "Orca said %s while stepping, then %s" % (len(flooded), said_running, orca.said_since(running)),
+              file=sys.stderr)
+        self.assertEqual(flooded[:3], [], "Orca flooded")
+        # The status message's words, not the button's caption "自動：開始".
+        started = [said for said in said_running if "自動 開始" in said]
+        self.assertEqual(len(started), 1, said_running)
+        self.assertIn("1 msec", started[0])
+        # Nothing per step: the start, and the Tab's own words at most.
+        self.assertLessEqual(len(said_running), 3, said_running)
+        stopped = [said for said in orca.said_since(running) if "自動 終了" in said]
+        self.assertEqual(len(stopped), 1, orca.said_since(running))
+        self.assertTrue(any("%s 点灯" % lamp in stopped[0] for lamp in "青黄赤"), stopped)
 
     def test_orca_started_after_shingo_reads_the_window_and_the_focus(self):
         process = self.spawn([PROGRAM])

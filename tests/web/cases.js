@@ -115,7 +115,48 @@ async function sliderValue(page) {
 }
 
 async function readout(page) {
-  return page.eval(() => document.querySelector('#shingo [role="status"]').textContent);
+  return page.eval(() => document.querySelector('#shingo [role="status"]:not(.shingo-status-line)').textContent);
+}
+
+// The window's status line, where status messages are said: its live-region
+// attributes, its text (without the no-break space that makes the same
+// words twice a change), whether it is in the accessibility tree at all
+// (not display:none, visibility:hidden or aria-hidden), and how many times
+// its text has changed since watchStatusLine.
+async function statusLine(page) {
+  return page.eval(() => {
+    const e = document.querySelector('#shingo .shingo-status-line');
+    if (!e) return null;
+    const style = getComputedStyle(e);
+    return {
+      role: e.getAttribute('role'), live: e.getAttribute('aria-live'), atomic: e.getAttribute('aria-atomic'),
+      text: e.textContent.replace(/\u00a0/g, ''),
+      inTree: style.display !== 'none' && style.visibility !== 'hidden' && e.closest('[aria-hidden="true"]') === null,
+      changes: window.shingoStatusChanges ?? null,
+    };
+  });
+}
+
+async function watchStatusLine(page) {
+  await page.eval(() => {
+    window.shingoStatusChanges = 0;
+    const e = document.querySelector('#shingo .shingo-status-line');
+    let last = e.textContent;
+    new MutationObserver(() => {
+      if (e.textContent !== last) ++window.shingoStatusChanges;
+      last = e.textContent;
+    }).observe(e, { childList: true, characterData: true, subtree: true });
+  });
+}
+
+// Presses `key` and waits for the status line to change and say `words`.
+async function pressAndHear(page, key, words) {
+  const before = (await statusLine(page)).changes;
+  await page.press(key);
+  return h.waitFor(`"${words}" after ${key}`, async () => {
+    const now = await statusLine(page);
+    return now.changes > before && now.text === words && now;
+  });
 }
 
 // Reloads the page and waits for the program to have the focus again.
@@ -642,6 +683,13 @@ const all = [
       assert.equal(await text(page, 'dialog.shingo-message[open] h2'), 'shingo');
       const message = await text(page, 'dialog.shingo-message[open] p');
       assert.ok(message.length > 0, 'the box says what went wrong');
+      // An alert dialog, named by its caption and described by its text, so
+      // that a screen reader says both as it opens.
+      assert.deepEqual(await page.eval(() => {
+        const box = document.querySelector('dialog.shingo-message[open]');
+        const ref = (attribute) => document.getElementById(box.getAttribute(attribute))?.textContent ?? null;
+        return [box.getAttribute('role'), ref('aria-labelledby'), ref('aria-describedby')];
+      }), ['alertdialog', 'shingo', message]);
       assert.equal(await page.eval(() => document.activeElement.textContent), 'OK', 'OK has the focus');
       // Input to the program waits behind the box.
       await h.clickButton(page, '赤');
@@ -761,6 +809,65 @@ const all = [
     },
   },
   {
+    name: 'accessibility: each press says the lamp lit in a polite live region, and the focus stays',
+    async run({ page, url, say }) {
+      await h.openProgram(page, url);
+      assert.deepEqual(await statusLine(page),
+        { role: 'status', live: 'polite', atomic: 'true', text: '', inTree: true, changes: null });
+      await watchStatusLine(page);
+      const heard = [];
+      const hear = async (key, words, focus) => {
+        const line = await pressAndHear(page, key, words);
+        assert.equal(await h.focusedName(page), focus, `the focus after ${key} for "${words}"`);
+        heard.push(`${focus} ${key}: ${line.text}`);
+      };
+      await hear('Space', '青 点灯', '青');
+      for (let i = 0; i < 5; ++i) await page.press('Tab');  // to 連続
+      await h.waitFor('連続 to have the focus', async () => (await h.focusedName(page)) === '連続');
+      await hear('Space', '青 点灯', '連続');  // the first step
+      await hear('Space', '黄 点灯', '連続');
+      await page.press('Shift+Tab');
+      await page.press('Shift+Tab');
+      await h.waitFor('リセット to have the focus', async () => (await h.focusedName(page)) === 'リセット');
+      await hear('Space', '消灯', 'リセット');
+      await hear('Space', '消灯', 'リセット');  // nothing changed: said again
+      // A screen reader's click on an element goes through the node's action.
+      const before = (await statusLine(page)).changes;
+      await page.eval(() => document.querySelector('[role="button"][aria-label="赤"]')
+        .dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true })));
+      await h.waitFor('赤 点灯 after the DOM click', async () => {
+        const now = await statusLine(page);
+        return now.changes > before && now.text === '赤 点灯';
+      });
+      assert.equal((await statusLine(page)).inTree, true);
+      say(heard.join('; '));
+    },
+  },
+  {
+    name: 'accessibility: stepping at 1 ms changes the live region at the start and the stop only',
+    async run({ page, url, say }) {
+      await h.openProgram(page, url);
+      await toScrollBar(page);
+      await page.press('Home');
+      await page.press('Tab');
+      await h.waitFor('自動：開始 to have the focus', async () => (await h.focusedName(page)) === '自動：開始');
+      await watchStatusLine(page);
+      await pressAndHear(page, 'Space', '自動 開始 1 msec');
+      await page.pause(3000);
+      const during = await statusLine(page);
+      assert.equal(during.changes, 1, 'the live region changed while stepping: ' + during.text);
+      await page.press('Tab');
+      await h.waitFor('自動：終了 to have the focus', async () => (await h.focusedName(page)) === '自動：終了');
+      await page.press('Space');
+      const stopped = await h.waitFor('the stop said', async () => {
+        const now = await statusLine(page);
+        return now.changes === 2 && now;
+      });
+      assert.match(stopped.text, /^自動 終了 (青|黄|赤) 点灯$/);
+      say(`${during.changes} change in 3 s of stepping; then "${stopped.text}"`);
+    },
+  },
+  {
     name: 'accessibility: the ARIA snapshot of the window',
     notIn: {
       firefox: 'the ARIA snapshot is Playwright\'s, and Playwright cannot drive a stock Firefox',
@@ -778,6 +885,11 @@ const all = [
       await h.waitFor('the slider at 900', async () => (await sliderValue(page)) === 900);
       const after = await page.ariaSnapshot('#shingo');
       assert.ok(after.includes('- status: "900"'), 'the readout is a status: ' + after);
+      await page.press('Tab');  // to 自動：開始
+      await page.press('Space');
+      await h.waitFor('the start said', async () => (await statusLine(page)).text === '自動 開始 900 msec');
+      const said = await page.ariaSnapshot('#shingo');
+      assert.match(said, /- status: "?自動 開始 900 msec"?/, 'the status line is in the tree: ' + said);
     },
   },
   {

@@ -5,6 +5,7 @@ sets the scroll bar and listens to WinEvents; what it sees is checked
 against the table below and against the pixels on screen."""
 
 import subprocess
+import sys
 import threading
 import time
 
@@ -299,6 +300,58 @@ class Accessibility(WineCase):
         self.assertExitsCleanly(app, timeout=10, what="閉じる(C) while stepping every millisecond")
         # The reader ends with the window and says how it fared.
         self.assertEqual(proc.wait(60), 0, heard[-5:])
+
+    def heard_after(self, lines, press, what, timeout=30):
+        """Does `press`, waits for the alert it raises, and returns every
+        line the listening client printed for it."""
+        mark = len(lines)
+        press()
+        self.assertTrue(wait_for(lambda: any(l.startswith("alert\t") for l in lines[mark:]), timeout),
+                        "no alert after %s: %s" % (what, lines[mark:]))
+        time.sleep(1.0)  # whatever else comes of it
+        return lines[mark:]
+
+    def test_presses_raise_an_alert_named_with_the_message_and_no_focus_event(self):
+        app = self.launch()
+        proc, lines, _ = self.start_client("watch", "240")
+        self.assertTrue(wait_for(lambda: "ready" in lines, 20), "the client never listened: %s" % lines)
+        # The status line is the window's last child.
+        status = str(len(TREE))
+        do = lambda name: lambda: self.assertEqual(self.client("do", "push button:" + name), (0, ["done"]))
+        presses = [
+            ("Space on 青", lambda: app.keys("space"), "青 点灯"),
+            ("連続", do("連続"), "青 点灯"),
+            ("連続 again", do("連続"), "黄 点灯"),
+            ("リセット", do("リセット"), "消灯"),
+            ("リセット again", do("リセット"), "消灯"),
+            ("赤", do("赤"), "赤 点灯"),
+        ]
+        for what, press, message in presses:
+            with self.subTest(press=what):
+                heard = self.heard_after(lines, press, what)
+                alerts = [l.split("\t")[1:4] for l in heard if l.startswith("alert\t")]
+                print("    %s: %s" % (what, [l for l in heard if l.startswith("alert\t")]), file=sys.stderr)
+                self.assertEqual(alerts, [[status, "alert", message]], heard)
+                self.assertEqual([l for l in heard if l.startswith("focus\t")], [], "the focus moved: %s" % heard)
+        self.assertSignal(app, "red", what="after the presses")
+
+    def test_stepping_every_millisecond_raises_an_alert_at_the_start_and_the_stop_only(self):
+        app = self.launch()
+        self.assertEqual(self.client("set", BAR, "1"), (0, ["done"]))
+        proc, lines, _ = self.start_client("watch", "240")
+        self.assertTrue(wait_for(lambda: "ready" in lines, 20), "the client never listened: %s" % lines)
+        begin = len(lines)
+        self.heard_after(lines, lambda: app.click_control("自動：開始"), "自動：開始")
+        time.sleep(2.0)  # three seconds of stepping in all
+        mark = len(lines)
+        stopped = self.heard_after(lines, lambda: app.click_control("自動：終了"), "自動：終了")
+        during = [l for l in lines[begin:mark] if l.startswith("alert\t")]
+        print("    at 1 ms for 3 s: %s, then %s" % (during, [l for l in stopped if l.startswith("alert\t")]),
+              file=sys.stderr)
+        self.assertEqual([l.split("\t")[3] for l in during], ["自動 開始 1 msec"], during)
+        said = [l.split("\t")[3] for l in stopped if l.startswith("alert\t")]
+        self.assertEqual(len(said), 1, stopped)
+        self.assertRegex(said[0], r"^自動 終了 (青|黄|赤) 点灯$")
 
     def test_client_is_answered_while_the_error_box_is_open(self):
         program = self.need("the test-hooks build", self.ctx.hooks_program)
