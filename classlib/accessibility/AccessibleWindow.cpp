@@ -249,6 +249,7 @@ void AccessibleWindow::PacingTick() {
     // come yet is held once more.
     std::vector<ControlNode*> held;
     held.swap(held_);
+    const bool waited = !held.empty() || settling_.has_value();
     for (ControlNode* node : held) {
         node->held = false;
         Mark(*node);
@@ -258,9 +259,13 @@ void AccessibleWindow::PacingTick() {
         settling_.reset();
     }
     Publish();
-    // Nothing waits: the timer stops (from its own tick, which every
-    // backend allows) until something has to wait again.
-    if (held_.empty() && !settling_) pacing_.reset();
+    // The timer stops (from its own tick, which every backend allows) at
+    // the first tick that finds nothing waiting, and starts again when
+    // something has to wait. A control that changes all the time (a lamp
+    // stepping every millisecond) is held again within a millisecond of
+    // each tick that told it: stopping then would start a system timer
+    // anew ten times a second (on the page, a new worker each time).
+    if (!waited && held_.empty() && !settling_) pacing_.reset();
 }
 
 void AccessibleWindow::RunAsUser(const std::function<void()>& action) {

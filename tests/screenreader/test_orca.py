@@ -155,13 +155,17 @@ class WithOrca(unittest.TestCase):
         self.spawn([PROGRAM])
         self.assertEqual(orca.heard(settle=2.0, timeout=20), OPENING, orca.tail())
         spoken = {}
-        # Space on 青 (which has the focus), then 連続 twice (the first two
-        # steps of the cycle), then リセット.
+        # Space on 青 (which has the focus), on 黄 and 赤, then 連続 twice
+        # (the first two steps of the cycle), then リセット.
         spoken["青"] = self.press_and_hear(orca, "space", "青", "点灯")
-        for key, said in [("Tab", "黄 push button."), ("Tab", "赤 push button."), ("Tab", "リセット push button."),
-                          ("Tab", "閉じる(C) push button."), ("Tab", "連続 push button.")]:
+        # On the way to 連続, Space on 黄 and on 赤.
+        for key, said, lamp in [("Tab", "黄 push button.", "黄"), ("Tab", "赤 push button.", "赤"),
+                                ("Tab", "リセット push button.", None), ("Tab", "閉じる(C) push button.", None),
+                                ("Tab", "連続 push button.", None)]:
             self.desktop.key(key)
             self.assertEqual(orca.heard()[-1:], [said], orca.tail())
+            if lamp is not None:
+                spoken[lamp] = self.press_and_hear(orca, "space", lamp, "点灯")
         spoken["連続 1"] = self.press_and_hear(orca, "space", "青", "点灯")
         spoken["連続 2"] = self.press_and_hear(orca, "space", "黄", "点灯")
         for said in ["閉じる(C) push button.", "リセット push button."]:

@@ -4,6 +4,7 @@
 // can listen: on the headless backend's publisher and its virtual clock.
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -88,6 +89,8 @@ TEST_F(StatusMessages, EachLampPressSaysTheLampLitOnce) {
         {"連続: the third", act(&TForm1::BtnContinue), {"赤 点灯"}},
         {"Space on the focused 青", [](TForm1&, HeadlessBackend& b, StatusMessages&) { b.press(Key::Space); },
          {"青 点灯"}},
+        {"自動：開始", act(&TForm1::BtnStart), {"自動 開始 1000 msec"}},
+        {"自動：終了", act(&TForm1::BtnStop), {"自動 終了 青 点灯"}},
         {"自動：終了 while stopped says it is stopped, and what is lit", act(&TForm1::BtnStop),
          {"自動 終了 青 点灯"}},
         {"the scroll bar moved while stopped says nothing of its own",
@@ -124,21 +127,37 @@ TEST_F(StatusMessages, EachLampPressSaysTheLampLitOnce) {
 
 // Automatic stepping says when it starts (at which period, from the
 // readout) and when it stops (which lamp is lit then), and nothing for any
-// step between.
+// step between, at a period anybody could follow as at one nobody could.
 TEST_F(StatusMessages, AutomaticSteppingIsAnnouncedNotNarrated) {
-    ASSERT_TRUE(node(*form->ScrollBar1).setValue(300));
-    EXPECT_EQ(said(), std::vector<std::string>{});
-    clickOn(*form->BtnStart);
-    EXPECT_EQ(said(), std::vector<std::string>{"自動 開始 300 msec"});
-    backend.advance(1000);  // three steps: blue, yellow, red
-    EXPECT_EQ(ContinueCount, 3);
-    EXPECT_EQ(said(), std::vector<std::string>{});
-    clickOn(*form->BtnStart);  // again while running: the state again
-    EXPECT_EQ(said(), std::vector<std::string>{"自動 開始 300 msec"});
-    clickOn(*form->BtnStop);
-    EXPECT_EQ(said(), std::vector<std::string>{"自動 終了 赤 点灯"});
-    backend.advance(5000);
-    EXPECT_EQ(said(), std::vector<std::string>{});
+    struct Run {
+        int period;
+        std::int64_t runFor;
+        std::int32_t steps;
+        const char* litThen;
+    };
+    const Run runs[] = {
+        {300, 1000, 3, "赤"},     // blue, yellow, red
+        {1000, 4500, 4, "青"},    // and blue again
+        {1, 1000, 1000, "黄"},   // the count from 7 to 1006: yellow
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.period);
+        const std::int32_t before = ContinueCount;
+        ASSERT_TRUE(node(*form->ScrollBar1).setValue(run.period));
+        EXPECT_EQ(said(), std::vector<std::string>{});
+        const std::string start = "自動 開始 " + std::to_string(run.period) + " msec";
+        clickOn(*form->BtnStart);
+        EXPECT_EQ(said(), std::vector<std::string>{start});
+        backend.advance(run.runFor);
+        EXPECT_EQ(ContinueCount - before, run.steps);
+        EXPECT_EQ(said(), std::vector<std::string>{});
+        clickOn(*form->BtnStart);  // again while running: the state again
+        EXPECT_EQ(said(), std::vector<std::string>{start});
+        clickOn(*form->BtnStop);
+        EXPECT_EQ(said(), std::vector<std::string>{std::string("自動 終了 ") + run.litThen + " 点灯"});
+        backend.advance(5000);
+        EXPECT_EQ(said(), std::vector<std::string>{});
+    }
 }
 
 TEST_F(StatusMessages, StartWithTheLayoutsReadoutSaysThePeriodItThenShows) {

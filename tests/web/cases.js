@@ -821,16 +821,24 @@ const all = [
         assert.equal(await h.focusedName(page), focus, `the focus after ${key} for "${words}"`);
         heard.push(`${focus} ${key}: ${line.text}`);
       };
+      // Forward through the tab order only (WebKitGTK's Shift+Tab is not
+      // read as one).
+      const tabTo = async (name) => {
+        await page.press('Tab');
+        await h.waitFor(`${name} to have the focus`, async () => (await h.focusedName(page)) === name);
+      };
       await hear('Space', '青 点灯', '青');
-      for (let i = 0; i < 5; ++i) await page.press('Tab');  // to 連続
-      await h.waitFor('連続 to have the focus', async () => (await h.focusedName(page)) === '連続');
-      await hear('Space', '青 点灯', '連続');  // the first step
-      await hear('Space', '黄 点灯', '連続');
-      await page.press('Shift+Tab');
-      await page.press('Shift+Tab');
-      await h.waitFor('リセット to have the focus', async () => (await h.focusedName(page)) === 'リセット');
+      await tabTo('黄');
+      await hear('Space', '黄 点灯', '黄');
+      await tabTo('赤');
+      await hear('Space', '赤 点灯', '赤');
+      await tabTo('リセット');
       await hear('Space', '消灯', 'リセット');
       await hear('Space', '消灯', 'リセット');  // nothing changed: said again
+      await tabTo('閉じる(C)');
+      await tabTo('連続');
+      await hear('Space', '青 点灯', '連続');  // the first step
+      await hear('Space', '黄 点灯', '連続');
       // A screen reader's click on an element goes through the node's action.
       const before = (await statusLine(page)).changes;
       await page.eval(() => document.querySelector('[role="button"][aria-label="赤"]')

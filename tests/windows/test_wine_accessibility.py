@@ -320,6 +320,7 @@ class Accessibility(WineCase):
         do = lambda name: lambda: self.assertEqual(self.client("do", "push button:" + name), (0, ["done"]))
         presses = [
             ("Space on 青", lambda: app.keys("space"), "青 点灯"),
+            ("黄", do("黄"), "黄 点灯"),
             ("連続", do("連続"), "青 点灯"),
             ("連続 again", do("連続"), "黄 点灯"),
             ("リセット", do("リセット"), "消灯"),
