@@ -220,6 +220,7 @@ std::int64_t AccessibleWindow::Now() const {
 }
 
 bool AccessibleWindow::MayTell(ControlNode& node, std::int64_t now) {
+    if (!publisher_.pacesFastChanges()) return true;
     if (node.credit >= kBurst) {
         node.creditSince = now;
     } else if (const std::int64_t earned = (now - node.creditSince) / kPacingMs; earned > 0) {

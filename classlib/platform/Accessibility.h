@@ -160,6 +160,13 @@ public:
     // turns to true calls listenerArrived on every window's root first.
     // It may change only between handlers, never inside one.
     [[nodiscard]] virtual bool listening() const { return true; }
+    // Whether a control that changes faster than anybody can listen (a
+    // lamp stepping every millisecond) is to be told only some ten times a
+    // second, its latest state each time (AccessibleWindow). A publisher
+    // whose own copy of the tree is what readers read, and which the
+    // platform turns into readers' events at a pace of its own, takes
+    // every change instead, so that the copy is never behind.
+    [[nodiscard]] virtual bool pacesFastChanges() const { return true; }
 };
 
 inline bool AccessibleStates::has(AccessibleState state) const {

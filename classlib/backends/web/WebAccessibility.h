@@ -24,6 +24,10 @@ public:
     void nodeRemoved(platform::AccessibleNode& node) override;
     void notify(const platform::AccessibleEvent& event) override;
     void post(std::function<void()> task) override;
+    // The mirror is what a reader reads, so it follows every step of the
+    // lamps; the browser makes its accessibility events from the mirror
+    // once a rendering update, however often the mirror changed between.
+    [[nodiscard]] bool pacesFastChanges() const override { return false; }
 
     // From the page: a screen reader clicked or focused element `id`.
     void actionFromPage(int id);
