@@ -198,13 +198,13 @@ void AccessibleWindow::Publish() {
 }
 
 void AccessibleWindow::Announce(std::string message) {
-    if (!publisher_.listening()) return;
+    if (!publisher_.listening() || !form_.HasStatusLine()) return;
     message_ = std::move(message);
     settling_.reset();
 }
 
 void AccessibleWindow::AnnounceWhenSettled(std::string message) {
-    if (!publisher_.listening()) return;
+    if (!publisher_.listening() || !form_.HasStatusLine()) return;
     if (!Pacing()) {
         // Without a timer to wait with, it is said at once.
         Announce(std::move(message));

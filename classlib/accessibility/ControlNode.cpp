@@ -46,7 +46,7 @@ std::vector<platform::AccessibleNode*> ControlNode::children() const {
     if (!IsWindow()) return out;
     // In the order the controls were placed: the layout's order.
     for (TControl* control : tree_.Form().Controls()) out.push_back(&tree_.NodeFor(*control));
-    out.push_back(&tree_.Status());
+    if (tree_.Form().HasStatusLine()) out.push_back(&tree_.Status());
     return out;
 }
 

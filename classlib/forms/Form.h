@@ -93,6 +93,10 @@ public:
     // The same, said once such messages have stopped coming for about half
     // a second: for a value the user is still moving.
     void AnnounceStatusWhenSettled(std::string message);
+    // Whether the window's accessible tree has a status line for such
+    // messages (its last child); a form that says everything it has to
+    // say as it opens (the error box) has none.
+    [[nodiscard]] virtual bool HasStatusLine() const { return true; }
 
     // A window: its bounds are its client area, its states include whether
     // it is the active window.

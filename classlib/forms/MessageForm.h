@@ -40,6 +40,8 @@ public:
     [[nodiscard]] static platform::FontSpec FontAt(int dpi);
 
     [[nodiscard]] platform::AccessibleRole AccessibilityRole() const override;
+    // An alert is read whole as it opens; it has nothing to say later.
+    [[nodiscard]] bool HasStatusLine() const override { return false; }
 
 protected:
     bool DialogKey(const platform::KeyEvent& key) override;

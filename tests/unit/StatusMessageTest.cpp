@@ -198,8 +198,7 @@ TEST_F(StatusMessages, APeriodChangeWhileRunningIsSaidOnceTheBarSettles) {
 TEST_F(StatusMessages, ARefusedStartSaysNothingTheErrorBoxSays) {
     backend.refuseTimers(true);
     clickOn(*form->BtnStart);
-    backend.runLoop();
-    ASSERT_EQ(backend.messageBoxes.size(), 1u);
+    ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(said(), std::vector<std::string>{});
 }
 
