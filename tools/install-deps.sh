@@ -46,7 +46,10 @@ group_packages() {
       echo mutter ibus ibus-mozc mozc-server gir1.2-gtk-3.0
       # and under headless sway's Xwayland: grim reads the screen, wtype
       # types to the compositor, xkbcomp puts Xwayland's keymap back
-      echo sway xwayland grim wtype x11-xkb-utils ;;
+      echo sway xwayland grim wtype x11-xkb-utils
+      # the Wayland driver's virtual pointer, built by the suite from the
+      # protocol's XML (wayland-scanner) against libwayland-client
+      echo g++ libwayland-dev libwayland-bin ;;
     screenreader)
       # Debian's Orca, and GTK 3 for its reference window
       echo orca gir1.2-gtk-3.0 ;;

@@ -1,8 +1,9 @@
 """A GTK 3 window titled "entry" with one text field, for the input-method
 cases: it prints what the field shows, one line per change ("ready",
 "preedit TEXT" while the input method composes, "text TEXT" for what is
-in the field, "key NAME" for each key the window gets), so that a test can
-read what typing made of its keys."""
+in the field, "key NAME" for each key the window gets, "click X Y" for
+each button press in the field, in its own coordinates), so that a test
+can read what typing and clicking made of its input."""
 
 import gi
 
@@ -24,6 +25,8 @@ def main():
     # never reaches the window is told apart from one the input method ate.
     window.connect("key-press-event",
                    lambda _w, event: say("key", Gdk.keyval_name(event.keyval)) or False)
+    entry.connect("button-press-event",
+                  lambda _w, event: say("click", "%d %d" % (event.x, event.y)) or False)
     window.add(entry)
     window.connect("destroy", Gtk.main_quit)
     window.show_all()

@@ -2,7 +2,7 @@
 the Windows program is tested, a Wine prefix. Every runner that needs a
 display starts it here, so that all of them see the same desktop.
 
-    private_desktop.py [--no-wm | --wm openbox|mutter|sway] [--screen WxHxD] [--wine] [--session-bus]
+    private_desktop.py [--no-wm | --wm openbox|mutter|sway|sway-wayland] [--screen WxHxD] [--wine] [--session-bus]
                        -- COMMAND...
 
 runs COMMAND with DISPLAY (and, with --wine, WINEPREFIX and the rest of
@@ -265,7 +265,7 @@ class SwayXwayland:
     pixels back from its root window (a rootless server has none), so the
     screen is read from the compositor with grim."""
 
-    name = "sway"
+    TOOLS = ("sway", "Xwayland", "grim", "wtype", "swaymsg", "xhost", "xkbcomp", "xmodmap")
     CONFIG = """output HEADLESS-1 mode {width}x{height} position 0 0
 seat * hide_cursor 1
 xwayland force
@@ -286,8 +286,7 @@ exec sh -c 'xhost +si:localuser:root >xhost.log 2>&1; echo "$DISPLAY" >display.n
 
     def start(self):
         import unprivileged
-        missing = unprivileged.tools_missing("sway", "Xwayland", "grim", "wtype", "swaymsg",
-                                             "xhost", "xkbcomp", "xmodmap")
+        missing = unprivileged.tools_missing(*self.TOOLS)
         if missing:
             raise SetupError("not installed: %s" % ", ".join(missing))
         self.home = unprivileged.private_home("shingo-sway-")
@@ -302,14 +301,19 @@ exec sh -c 'xhost +si:localuser:root >xhost.log 2>&1; echo "$DISPLAY" >display.n
                 "WLR_RENDERER": "pixman"}, log=log)
         try:
             if not _wait_until(self._ready, START_TIMEOUT * 2):
-                raise SetupError("sway with Xwayland did not start: %s" % self.log_tail())
-            self.keymap = os.path.join(self.work, "xwayland-keymap.xkb")
-            self._xkbcomp(self.name, self.keymap)
-            self.key_table = self._key_table()
+                raise SetupError("%s did not start: %s" % (self.what, self.log_tail()))
+            self._started()
         except BaseException:
             self.close()
             raise
         return self
+
+    what = "sway with Xwayland"
+
+    def _started(self):
+        self.keymap = os.path.join(self.work, "xwayland-keymap.xkb")
+        self._xkbcomp(self.name, self.keymap)
+        self.key_table = self._key_table()
 
     def _ready(self):
         if self.proc.poll() is not None:
@@ -447,10 +451,38 @@ class SessionBus:
         _stop(self.proc)
 
 
+class SwayWayland(SwayXwayland):
+    """The same sway with no X server at all, for Wayland clients: what the
+    Wayland driver (wayland_seat.py) drives. `name` is the absolute path of
+    its Wayland socket, which a client takes as WAYLAND_DISPLAY."""
+
+    what = "sway"
+    TOOLS = ("sway", "grim", "wtype", "swaymsg", "wayland-scanner", "g++")
+    CONFIG = """output HEADLESS-1 mode {width}x{height} position 0 0
+seat * hide_cursor 1
+xwayland disable
+exec sh -c 'echo "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" >display.new; mv display.new display'
+"""
+
+    def _started(self):
+        pass
+
+    def _ready(self):
+        if self.proc.poll() is not None:
+            return False
+        try:
+            with open(os.path.join(self.home, "display")) as f:
+                self.name = f.read().strip() or None
+        except OSError:
+            return False
+        return self.name is not None and self.tool(["swaymsg", "-t", "get_version"]).returncode == 0
+
+
 def check_tools(wm="openbox", session_bus=False):
     """Raises SetupError naming the first missing tool."""
-    server = [] if wm == "sway" else ["Xvfb"]  # sway's own (SwayXwayland.start)
-    tools = server + ([wm] if wm else []) + (["dbus-daemon"] if session_bus else [])
+    sway = wm in ("sway", "sway-wayland")  # sway's own (SwayXwayland.start)
+    tools = ([] if sway else ["Xvfb"]) + ([wm] if wm and not sway else []) \
+        + (["dbus-daemon"] if session_bus else [])
     for tool in tools:
         if shutil.which(tool) is None:
             raise SetupError("%s is not installed" % tool)
@@ -480,7 +512,7 @@ class PrivateDesktop:
     def __init__(self, screen=SCREEN, wm="openbox", wine=False, session_bus=False):
         self.screen = screen
         self.wm = "openbox" if wm is True else (wm or None)
-        if self.wm is not None and self.wm not in WINDOW_MANAGERS and self.wm != "sway":
+        if self.wm is not None and self.wm not in WINDOW_MANAGERS and self.wm not in ("sway", "sway-wayland"):
             raise ValueError("unknown window manager %r" % wm)
         # mutter owns names on the session bus.
         session_bus = session_bus or self.wm == "mutter"
@@ -499,6 +531,8 @@ class PrivateDesktop:
 
     def features(self):
         """What this desktop offers the cases (harness.offer)."""
+        if self.wm == "sway-wayland":
+            return ("wayland",)
         return STACKING_WM_FEATURES if self.wm in WINDOW_MANAGERS else ()
 
     def __enter__(self):
@@ -517,11 +551,17 @@ class PrivateDesktop:
         check_tools(self.wm, self.session_bus)
         self.work = tempfile.mkdtemp(prefix="shingo-desktop-")
         try:
-            if self.wm == "sway":
+            if self.wm == "sway-wayland":
+                # Nothing may fall back to X: no DISPLAY at all.
+                self.server = SwayWayland(self.work, self.screen).start()
+                self._set_env({"WAYLAND_DISPLAY": self.server.name})
+                self._saved_env.setdefault("DISPLAY", os.environ.pop("DISPLAY", None))
+            elif self.wm == "sway":
                 self.server = SwayXwayland(self.work, self.screen).start()
+                self._set_env({"DISPLAY": self.server.name})
             else:
                 self.server = XServer(self.work, self.screen).start()
-            self._set_env({"DISPLAY": self.server.name})
+                self._set_env({"DISPLAY": self.server.name})
             if self.session_bus:
                 self.bus = SessionBus(self.work).start()
                 self._set_env(self.bus.environment())
@@ -540,7 +580,7 @@ class PrivateDesktop:
     def env(self, extra=None):
         """The environment for a command run on this desktop."""
         env = self.prefix.env() if self.prefix is not None else dict(os.environ)
-        env["DISPLAY"] = self.server.name
+        env["WAYLAND_DISPLAY" if self.wm == "sway-wayland" else "DISPLAY"] = self.server.name
         if self.bus is not None:
             env.update(self.bus.environment())
         env.update(extra or {})
@@ -569,7 +609,7 @@ class PrivateDesktop:
 def main(argv):
     parser = argparse.ArgumentParser(description="Runs a command on a private desktop.")
     parser.add_argument("--no-wm", action="store_true", help="no window manager")
-    parser.add_argument("--wm", choices=sorted(WINDOW_MANAGERS) + ["sway"], default="openbox",
+    parser.add_argument("--wm", choices=sorted(WINDOW_MANAGERS) + ["sway", "sway-wayland"], default="openbox",
                         help="the window manager (openbox unless told)")
     parser.add_argument("--screen", default=SCREEN, help="Xvfb's screen, WxHxDEPTH")
     parser.add_argument("--wine", action="store_true", help="a fresh Wine prefix too")

@@ -1,6 +1,6 @@
 """Runs the desktop suite against the X11 program or the Windows program.
 
-    run.py [--platform x11] [--desktop openbox|mutter|sway] [--core] [--input-method ibus]
+    run.py [--platform x11] [--desktop openbox|mutter|sway|sway-wayland] [--core] [--input-method ibus]
            [--program PROGRAM] [PATTERN...]
     run.py --platform windows [--program EXE] [--hooks-program EXE] [--launcher EXE] [PATTERN...]
     run.py [--platform P] --screenshot OUT.png [--program PROGRAM]
@@ -15,7 +15,9 @@ openbox, a D-Bus session of its own for the accessibility tests on X11,
 and a fresh Wine prefix for the Windows program. --desktop mutter puts
 GNOME's window manager (mutter --x11, which composites) in openbox's place;
 --desktop sway runs the X11 program under headless sway's Xwayland
-(private_desktop.SwayXwayland, xwayland.py), as a Wayland session runs it.
+(private_desktop.SwayXwayland, xwayland.py), as a Wayland session runs it;
+--desktop sway-wayland is sway with no X server at all, for the Wayland
+driver (wayland_seat.py).
 --core runs the core cases only (CORE_CASES): what every other desktop
 the X11 program meets must show as openbox does. --input-method ibus
 switches an input method on (input_method.py: ibus and Mozc in hiragana)
@@ -67,7 +69,7 @@ def check_x11_tools():
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--platform", choices=["x11", "windows"], default="x11")
-    parser.add_argument("--desktop", choices=["openbox", "mutter", "sway"], default="openbox")
+    parser.add_argument("--desktop", choices=["openbox", "mutter", "sway", "sway-wayland"], default="openbox")
     parser.add_argument("--core", action="store_true", help="the core cases only")
     parser.add_argument("--input-method", choices=["ibus"],
                         help="an input method switched on for every program started")
