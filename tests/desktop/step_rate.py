@@ -6,15 +6,19 @@ The counter is bench/TimerPrecision, which every build compiles next to the
 program: the real form on the real backend, the scroll bar moved to 1 ms and
 自動：開始 pressed once the window is on the screen, each step the form's own
 Timer1Timer, with a time taken as it is delivered. Here only the count per
-second matters: at 1 ms any sound timer gives several hundred steps a second,
-and a timer that fell back to the system's 10 ms or 15.6 ms tick gives at
-most 100.
+second matters: at 1 ms a sound timer gives close to a thousand steps a
+second on a quiet machine, and a timer that fell back to the system's 10 ms
+or 15.6 ms tick gives at most 100.
 """
 
 import subprocess
 
-# Far under what the machine gives at 1 ms, far over what a 10 ms timer can.
-LEAST_STEPS_PER_SECOND = 300
+# Over what a timer held to a 10 ms tick can give (100 a second at best),
+# and under what a two-core machine busy with other work still gives at
+# 1 ms: pinned to two cores with two busy loops on them, a sound timer under
+# Wine gave 151 to 290 steps a second (its steps 3.3 ms apart at the median,
+# the CPU shared all the time rather than stalled now and then).
+LEAST_STEPS_PER_SECOND = 125
 PERIOD_MS = 1
 # About two seconds of steps at 1 ms.
 STEPS = 2000

@@ -18,8 +18,9 @@ import frames
 import step_rate
 from harness import DesktopCase, wait_for
 
-# Far under what the machine gives at 1 ms, far over what a 10 ms timer can.
-LEAST_STEPS_PER_SECOND = 300
+# The same floor as the step counter's: over what a 10 ms tick can give,
+# under what a loaded two-core machine gives (step_rate.py says why).
+LEAST_STEPS_PER_SECOND = step_rate.LEAST_STEPS_PER_SECOND
 # How long the steps are counted.
 SECONDS = 2.0
 
