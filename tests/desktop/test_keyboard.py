@@ -67,6 +67,8 @@ class Keyboard(DesktopCase):
                                      "controls redrawn by %s #%d, from %s (expected focus on %s)"
                                      % (key, number, focus, expected))
                     focus = expected
+                self.assertEqual(number, len(TABLE["walks"][walk]),
+                                 "the walk typed %d of the table's keys" % number)
 
     def test_escape_changes_nothing(self):
         app = self.launch()

@@ -13,7 +13,10 @@ class Scaling(DesktopCase):
         self.driver.set_dpi(96)
 
     def test_layout_follows_the_logical_resolution(self):
-        for dpi in (120, 96):
+        # At 144 dpi the X11 font measures 18, and products of the scaling
+        # rule land on halves (the client height 249 x 18 / 12 = 373.5, the
+        # blue lamp's bottom 193.5), which round away from zero.
+        for dpi in (120, 144, 96) if self.platform == "x11" else (120, 96):
             with self.subTest(dpi=dpi):
                 self.driver.set_dpi(dpi)
                 t = self.driver.text_height(dpi)

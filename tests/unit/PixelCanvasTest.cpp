@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "classlib/backends/pixels/Coverage.h"
@@ -107,6 +108,49 @@ TEST_F(Picture, TheFocusFrameKeepsEveryOtherPixelFromItsTopLeftCorner) {
     // The 5 × 3 outline has twelve pixels; walked clockwise from (2,2),
     // every other one is kept, so (6,3) and (2,3) are not.
     EXPECT_EQ(changed(), (std::vector<std::string>{"2,2", "4,2", "6,2", "2,4", "4,4", "6,4"}));
+}
+
+// Text is drawn with its line box's top-left where the caller put it: a
+// caption a pixel off in the canvas would be a pixel off in every window
+// the headless backend pictures, however well centred its box is.
+class RecordedText final : public classlib::pixels::TextRasteriser {
+public:
+    [[nodiscard]] classlib::platform::FontMetrics metrics(const classlib::platform::FontSpec& font) override {
+        return model.metrics(font);
+    }
+    [[nodiscard]] int width(const classlib::platform::FontSpec& font, std::string_view utf8) override {
+        return model.width(font, utf8);
+    }
+    void draw(PixelBuffer&, const Rect& clip, Point origin, const classlib::platform::FontSpec&,
+              std::string_view utf8, Rgb) override {
+        drawn.push_back({origin, clip, std::string(utf8)});
+    }
+    struct Call {
+        Point origin;
+        Rect clip;
+        std::string text;
+        bool operator==(const Call&) const = default;
+    };
+    std::vector<Call> drawn;
+    ModelText model;
+};
+
+TEST(PictureText, GoesToTheRasteriserAtItsOriginCutToTheClip) {
+    PixelBuffer buffer;
+    buffer.resize(40, 30);
+    RecordedText text;
+    PixelCanvas canvas(buffer, Rect{0, 0, 30, 20}, text);
+    const classlib::platform::FontSpec font{};
+    canvas.text({3, 4}, font, "青", kInk);
+    canvas.text({-5, 25}, font, "ab", kInk);  // partly outside: still asked for
+    canvas.setClip(Rect{2, 2, 10, 10});
+    canvas.text({7, 1}, font, "黄", kInk);
+    canvas.text({7, 1}, font, "", kInk);  // nothing to draw
+    canvas.setClip(Rect{35, 25, 40, 30});  // outside the repainted region
+    canvas.text({36, 26}, font, "赤", kInk);
+    EXPECT_EQ(text.drawn, (std::vector<RecordedText::Call>{{{3, 4}, Rect{0, 0, 30, 20}, "青"},
+                                                           {{-5, 25}, Rect{0, 0, 30, 20}, "ab"},
+                                                           {{7, 1}, Rect{2, 2, 10, 10}, "黄"}}));
 }
 
 // Coverage blends as pixman blends Xft's glyphs: colour × m + ground ×

@@ -248,7 +248,12 @@ INSTANTIATE_TEST_SUITE_P(
         // 249 × 14/12 = 290.5
         HalfwayCase{"the client height", 108, [](const TForm1&, HeadlessBackend& b) { return b.window().clientSize().height; }, 291},
         // 692 × 14/12 = 807.33
-        HalfwayCase{"the client width", 108, [](const TForm1&, HeadlessBackend& b) { return b.window().clientSize().width; }, 807}),
+        HalfwayCase{"the client width", 108, [](const TForm1&, HeadlessBackend& b) { return b.window().clientSize().width; }, 807},
+        // The edges are scaled, not the sizes: 145 × 14/12 = 169.17, where
+        // the left edge (16 → 18.67 → 19) plus the scaled width (129 →
+        // 150.5 → 151) would put the blue lamp's right edge at 170.
+        HalfwayCase{"Shape1's right", 108, [](const TForm1& f, HeadlessBackend&) { return f.Shape1->BoundsRect().right; }, 169},
+        HalfwayCase{"Shape1's width", 108, [](const TForm1& f, HeadlessBackend&) { return f.Shape1->Width(); }, 150}),
     halfwayCaseName);
 
 // A new resolution under the running program (a page moved to a screen of
