@@ -41,6 +41,10 @@ BACKENDS = "classlib/backends"
 # compute alike, and the software rasteriser that those showing a picture
 # of their own draw with.
 BACKEND_BASE = ("classlib/platform", "classlib/core", f"{BACKENDS}/common", f"{BACKENDS}/pixels")
+# What the Linux desktops share (the loop, timers, signals, keysyms) is
+# theirs alone: the backends that draw on an X or Wayland display.
+LINUX_SHARED = f"{BACKENDS}/linux"
+LINUX_DESKTOPS = (f"{BACKENDS}/xlib", f"{BACKENDS}/wayland")
 SOURCE_SUFFIXES = (".h", ".cpp", ".cpp.in", ".h.in")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
@@ -84,6 +88,8 @@ def judge(source_folder: str, included: str) -> str | None:
         return None
     if source_folder.startswith(BACKENDS + "/"):
         if target in BACKEND_BASE:
+            return None
+        if target == LINUX_SHARED and source_folder in LINUX_DESKTOPS:
             return None
         return "a backend uses only platform/, core/, backends/common/, backends/pixels/ and its own folder"
     if target.startswith(BACKENDS + "/"):

@@ -15,10 +15,12 @@
 #include "classlib/backends/win32/FontResolver.h"
 #include "classlib/backends/win32/HeldInput.h"
 #include "classlib/backends/win32/LoopState.h"
-#include "classlib/backends/win32/PaintPacer.h"
+#include "classlib/backends/common/PaintPacer.h"
 #include "classlib/platform/Backend.h"
 
 namespace classlib::win32 {
+
+using backends::PaintPacer;
 
 class MsaaPublisher;
 

@@ -1,9 +1,9 @@
-#include "classlib/backends/win32/PaintPacer.h"
+#include "classlib/backends/common/PaintPacer.h"
 
 #include <algorithm>
 #include <utility>
 
-namespace classlib::win32 {
+namespace classlib::backends {
 
 PaintPacer::Decision PaintPacer::changed(const platform::Rect& rect, Clock::time_point now) {
     if (rect.empty()) return {};
@@ -28,4 +28,4 @@ std::vector<platform::Rect> PaintPacer::release() {
     return std::exchange(held_, {});
 }
 
-}  // namespace classlib::win32
+}  // namespace classlib::backends

@@ -15,7 +15,7 @@
 
 #include "classlib/platform/Geometry.h"
 
-namespace classlib::win32 {
+namespace classlib::backends {
 
 class PaintPacer {
 public:
@@ -47,4 +47,4 @@ private:
     bool waiting_ = false;
 };
 
-}  // namespace classlib::win32
+}  // namespace classlib::backends

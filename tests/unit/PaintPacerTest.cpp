@@ -7,12 +7,12 @@
 #include <chrono>
 #include <vector>
 
-#include "classlib/backends/win32/PaintPacer.h"
+#include "classlib/backends/common/PaintPacer.h"
 
 namespace {
 
 using classlib::platform::Rect;
-using classlib::win32::PaintPacer;
+using classlib::backends::PaintPacer;
 using namespace std::chrono_literals;
 
 const PaintPacer::Clock::time_point t0{};
