@@ -42,7 +42,10 @@ int shorter(int a, int b) {
 
 FdWatch::FdWatch(EventLoop& loop, std::shared_ptr<Entry> entry) : loop_(loop), entry_(std::move(entry)) {}
 
-FdWatch::~FdWatch() { loop_.remove(entry_.get()); }
+FdWatch::~FdWatch() {
+    // A loop that went first has cut its watches off already.
+    if (entry_->alive) loop_.remove(entry_.get());
+}
 
 int FdWatch::fd() const { return entry_->fd; }
 
@@ -50,7 +53,9 @@ void FdWatch::setConditions(short conditions) { entry_->conditions = conditions;
 
 WaitHook::WaitHook(EventLoop& loop, std::shared_ptr<Entry> entry) : loop_(loop), entry_(std::move(entry)) {}
 
-WaitHook::~WaitHook() { loop_.remove(entry_.get()); }
+WaitHook::~WaitHook() {
+    if (entry_->alive) loop_.remove(entry_.get());
+}
 
 EventLoop::~EventLoop() {
     // Watches that outlive the loop would call into nothing; they are
@@ -91,16 +96,17 @@ void EventLoop::remove(const WaitHook::Entry* entry) {
 
 void EventLoop::post(std::function<void()> task) { posted_.push_back(std::move(task)); }
 
-void EventLoop::runPosted() {
+bool EventLoop::runPosted() {
     // Only what was posted before this turn: work that posts more work
     // cannot keep the loop from waiting for ever.
     std::deque<std::function<void()>> due;
     due.swap(posted_);
     for (auto& task : due) task();
+    return !due.empty();
 }
 
 bool EventLoop::turn(int timeoutMs) {
-    runPosted();
+    const bool ranPosted = runPosted();
     int timeout = timeoutMs;
     const std::vector<std::shared_ptr<WaitHook::Entry>> hooks = hooks_;
     for (const auto& hook : hooks) {
@@ -120,7 +126,7 @@ bool EventLoop::turn(int timeoutMs) {
         fds.push_back(pollfd{entry->fd, events, 0});
         polled.push_back(entry);
     }
-    if (fds.empty() && timeout < 0) return false;
+    if (fds.empty() && timeout < 0) return ranPosted;
 
     const int ready = ::poll(fds.data(), fds.size(), timeout);
     if (ready <= 0) return true;  // the deadline, or a signal (EINTR): the next turn sees what it did

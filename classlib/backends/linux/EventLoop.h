@@ -86,7 +86,8 @@ public:
     // One turn: runs the posted work that is due, then the hooks, then waits
     // up to `timeoutMs` (-1: until something happens; 0 when work is
     // posted) and calls back every descriptor that is ready. False when
-    // there was nothing at all to wait for and the wait would be for ever.
+    // nothing ran and there was nothing at all to wait for: the wait would
+    // have been for ever.
     bool turn(int timeoutMs = -1);
 
     // How many descriptors are watched now (for tests and the loop's end).
@@ -98,7 +99,8 @@ private:
     friend class WaitHook;
     void remove(const FdWatch::Entry* entry);
     void remove(const WaitHook::Entry* entry);
-    void runPosted();
+    // True if there was any.
+    bool runPosted();
 
     std::vector<std::shared_ptr<FdWatch::Entry>> watches_;
     std::vector<std::shared_ptr<WaitHook::Entry>> hooks_;

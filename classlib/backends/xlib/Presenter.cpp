@@ -1,12 +1,13 @@
 #include "classlib/backends/xlib/Presenter.h"
 
+#include "classlib/backends/xlib/PixelFormat.h"
+
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 
-#include <bit>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -21,16 +22,6 @@ bool attachFailed = false;
 int noteAttachFailure(Display*, XErrorEvent*) {
     attachFailed = true;
     return 0;
-}
-
-// A channel of 0x00RRGGBB (8 bits at `shift`) scaled to a visual's mask.
-unsigned long toMask(std::uint32_t rgb, int shift, unsigned long mask) {
-    if (mask == 0) return 0;
-    const unsigned long value = (rgb >> shift) & 0xffu;
-    const int low = std::countr_zero(mask);
-    const int bits = std::popcount(mask);
-    const unsigned long scaled = bits >= 8 ? value << (bits - 8) : value >> (8 - bits);
-    return (scaled << low) & mask;
 }
 
 }  // namespace
@@ -197,8 +188,7 @@ void Presenter::presentConverted(const std::uint32_t* pixels, int width, const p
 unsigned long Presenter::pixelFor(std::uint32_t rgb) {
     const Visual* visual = connection_.visual();
     if (visual->c_class == TrueColor || visual->c_class == DirectColor)
-        return toMask(rgb, 16, visual->red_mask) | toMask(rgb, 8, visual->green_mask) |
-               toMask(rgb, 0, visual->blue_mask);
+        return trueColourPixel(rgb, visual->red_mask, visual->green_mask, visual->blue_mask);
     return allocated(rgb);
 }
 
