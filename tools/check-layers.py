@@ -41,10 +41,11 @@ BACKENDS = "classlib/backends"
 # compute alike, and the software rasteriser that those showing a picture
 # of their own draw with.
 BACKEND_BASE = ("classlib/platform", "classlib/core", f"{BACKENDS}/common", f"{BACKENDS}/pixels")
-# What the Linux desktops share (the loop, timers, signals, keysyms) is
-# theirs alone: the backends that draw on an X or Wayland display.
+# What the Linux desktops share (the loop, timers, signals, keysyms, the
+# accessibility bridge's program side) is theirs alone: the backends that
+# draw on an X or Wayland display.
 LINUX_SHARED = f"{BACKENDS}/linux"
-LINUX_DESKTOPS = (f"{BACKENDS}/xlib", f"{BACKENDS}/wayland")
+LINUX_DESKTOPS = (f"{BACKENDS}/x11", f"{BACKENDS}/xlib", f"{BACKENDS}/wayland")
 SOURCE_SUFFIXES = (".h", ".cpp", ".cpp.in", ".h.in")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 

@@ -1,10 +1,11 @@
 #include "classlib/backends/linux/SessionSignals.h"
 
+#include "classlib/backends/linux/Descriptors.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -38,7 +39,7 @@ void wakeLoop(int) {
 SessionSignals::SessionSignals(EventLoop& loop, std::function<void()> onSignal) : onSignal_(std::move(onSignal)) {
     int fds[2];
     if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0)
-        throw std::runtime_error(std::string("cannot create the signal pipe: ") + std::strerror(errno));
+        throw std::runtime_error("cannot create the signal pipe: " + describeOpenFailure(errno));
     readFd_ = fds[0];
     writeFd_ = fds[1];
     wakeFd = writeFd_;

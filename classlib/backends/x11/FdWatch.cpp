@@ -29,12 +29,6 @@ std::map<int, int>& heldConditions() {
     return held;
 }
 
-std::string openFilesLimit() {
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return "";
-    return " (the limit of open files is " + std::to_string(limit.rlim_cur) + ")";
-}
-
 }  // namespace
 
 bool loopCanWatch(int fd) { return fd >= 0 && fd < FD_SETSIZE; }
@@ -85,19 +79,6 @@ void FdWatch::onReady(int fd, void* self) {
     // A copy, because the callback may destroy the watch.
     const std::shared_ptr<const Callback> callback = static_cast<FdWatch*>(self)->callback_;
     (*callback)(fd);
-}
-
-std::string describeOpenFailure(int error) {
-    if (error == EMFILE) return "no file descriptor is free" + openFilesLimit();
-    if (error == ENFILE) return "the system's table of open files is full";
-    return std::strerror(error);
-}
-
-std::string descriptorShortage() {
-    const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return describeOpenFailure(errno);
-    ::close(fd);
-    return "";
 }
 
 LowDescriptorReserve::LowDescriptorReserve() {

@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+#include "classlib/backends/linux/Descriptors.h"
+
 namespace classlib::x11 {
 
 // Whether the loop's select() can watch descriptor `fd`.
@@ -61,14 +63,10 @@ private:
     std::shared_ptr<const Callback> callback_;
 };
 
-// Why opening a descriptor failed with `error` (an errno value), in words
-// that name the real cause: no descriptor left under the process's limit
-// (with the limit), the system's table full, or the system's own text.
-[[nodiscard]] std::string describeOpenFailure(int error);
-
-// Empty when the process can open one more descriptor now; otherwise what
-// keeps it from doing so, as describeOpenFailure says it.
-[[nodiscard]] std::string descriptorShortage();
+// Why a descriptor could not be opened (shared with the other Linux
+// backends).
+using linuxdesktop::describeOpenFailure;
+using linuxdesktop::descriptorShortage;
 
 // Keeps the lowest free descriptor number taken, so that the X connection,
 // opened after other start-up work, still lands where the loop can watch

@@ -5,24 +5,13 @@
 
 #include <cstddef>
 #include <functional>
-#include <string>
 
 #include "classlib/backends/common/GuardedLoop.h"
+#include "classlib/backends/linux/BridgeLoop.h"
 
 namespace classlib::x11 {
 
-// A key press or release as the X server reported it, for an assistive
-// technology that sees every key before the program does (a screen
-// reader's own commands, its key echo).
-struct RawKey {
-    bool press = true;
-    unsigned long keysym = 0;  // with the modifiers applied (the shift level)
-    unsigned keycode = 0;      // the key on the keyboard
-    unsigned state = 0;        // the modifier mask just before this key
-    unsigned long time = 0;    // the server's timestamp, ms
-    std::string text;          // what the key types if visible, else the keysym's name
-    int length = 0;            // how many bytes the key types
-};
+using linuxdesktop::RawKey;
 
 struct LoopState final : backends::GuardedLoop {
     bool quitRequested = false;

@@ -7,10 +7,11 @@
 #include <FL/Fl.H>
 
 #include "classlib/backends/x11/FdWatch.h"
+#include "classlib/backends/x11/FltkBridgeLoop.h"
 #include "classlib/backends/x11/FontResolver.h"
 #include "classlib/backends/x11/FontconfigWarmUp.h"
 #include "classlib/backends/x11/LoopState.h"
-#include "classlib/backends/x11/OnDemandBridge.h"
+#include "classlib/backends/linux/OnDemandBridge.h"
 #include "classlib/backends/x11/SessionSignals.h"
 #include "classlib/backends/x11/TimerFd.h"
 #include "classlib/backends/x11/X11Window.h"
@@ -33,11 +34,14 @@ public:
         : loop_(std::move(loop)),
           fonts_(programName),
           signals_(std::move(signals)),
+          bridgeLoop_(loop_),
           dpi_(readScreenDpi()) {
         // With NO_AT_BRIDGE=1 the library keeps no accessible model at
         // all; otherwise the bridge comes when it is wanted.
-        if (const AccessibilityWish wish = AccessibilityWishFromEnvironment(); wish != AccessibilityWish::Never)
-            accessibility_ = std::make_unique<OnDemandBridge>(std::string(programName), loop_, wish);
+        using linuxdesktop::AccessibilityWish;
+        if (const AccessibilityWish wish = linuxdesktop::AccessibilityWishFromEnvironment();
+            wish != AccessibilityWish::Never)
+            accessibility_ = std::make_unique<linuxdesktop::OnDemandBridge>(std::string(programName), bridgeLoop_, wish);
     }
 
     ~X11Backend() override {
@@ -109,9 +113,10 @@ private:
     std::shared_ptr<LoopState> loop_;
     FontResolver fonts_;
     std::unique_ptr<SessionSignals> signals_;
+    FltkBridgeLoop bridgeLoop_;
     int dpi_;
     // Last, so it goes first: it leaves the bus before the loop state goes.
-    std::unique_ptr<OnDemandBridge> accessibility_;
+    std::unique_ptr<linuxdesktop::OnDemandBridge> accessibility_;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "classlib/backends/common/GuardedLoop.h"
+#include "classlib/backends/linux/BridgeLoop.h"
 #include "classlib/backends/linux/EventLoop.h"
 
 namespace classlib::xlib {
@@ -18,6 +19,10 @@ struct LoopState final : backends::GuardedLoop {
     // Runs once, after the first paint of any window: work that can wait
     // until the user sees the window (the accessibility bridge) goes here.
     std::function<void()> afterFirstPaint;
+    // Set while an assistive technology listens to keys: every key that
+    // reaches a window is offered here first; true means it was consumed
+    // and the program does not act on it.
+    std::function<bool(const linuxdesktop::RawKey&)> offerKey;
 
 private:
     void stopLoop() noexcept override { quitRequested = true; }

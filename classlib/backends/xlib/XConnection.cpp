@@ -1,5 +1,7 @@
 #include "classlib/backends/xlib/XConnection.h"
 
+#include "classlib/backends/linux/Descriptors.h"
+
 #include <unistd.h>
 
 #include <X11/Xresource.h>
@@ -45,8 +47,6 @@ int readDpi(Display* display) {
     return static_cast<int>(std::lround(dpi));
 }
 
-Atom atom(Display* display, const char* name) { return XInternAtom(display, name, False); }
-
 }  // namespace
 
 XConnection::XConnection(std::string_view programName) {
@@ -54,6 +54,9 @@ XConnection::XConnection(std::string_view programName) {
                   static_cast<int>(std::min<std::size_t>(programName.size(), 200)), programName.data());
     display_ = XOpenDisplay(nullptr);
     if (display_ == nullptr) {
+        // For want of a descriptor, the server is not the one to blame.
+        if (const std::string shortage = linuxdesktop::descriptorShortage(); !shortage.empty())
+            throw std::runtime_error("cannot connect to the X server: " + shortage);
         const char* name = XDisplayName(nullptr);
         const std::string shown = (name != nullptr && *name != '\0') ? name : "(DISPLAY is not set)";
         throw std::runtime_error("cannot open the X display " + shown + ": is an X server running and DISPLAY set?");
@@ -80,7 +83,6 @@ XConnection::XConnection(std::string_view programName) {
     XInternAtoms(display_, const_cast<char**>(names), count, False, values);
     atoms_ = Atoms{values[0], values[1], values[2],  values[3],  values[4],  values[5],  values[6],
                    values[7], values[8], values[9], values[10], values[11], values[12], values[13]};
-    (void)atom;
     int major = 0;
     int minor = 0;
     Bool pixmaps = False;

@@ -1,13 +1,21 @@
 #include "classlib/backends/xlib/XlibBackend.h"
 
+// Before any X header: X.h defines Always, one of the wishes' names.
+#include "classlib/backends/linux/OnDemandBridge.h"
+
+#include <fontconfig/fontconfig.h>
+
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
+#include "classlib/backends/linux/Descriptors.h"
+#include "classlib/backends/linux/EventLoopBridge.h"
 #include "classlib/backends/linux/PeriodicTimer.h"
 #include "classlib/backends/linux/SessionSignals.h"
 #include "classlib/backends/pixels/SystemText.h"
@@ -39,6 +47,21 @@ private:
     std::shared_ptr<LoopState> loop_;
 };
 
+// With no font at all every caption would be missing, and "no Japanese
+// font" would be the wrong thing to tell the user: most often fontconfig
+// could not even read its configuration, for want of a file descriptor.
+void requireSomeFont() {
+    if (FcInit() == FcTrue) {
+        const FcFontSet* fonts = FcConfigGetFonts(FcConfigGetCurrent(), FcSetSystem);
+        if (fonts != nullptr && fonts->nfont > 0) return;
+    }
+    if (const std::string shortage = linuxdesktop::descriptorShortage(); !shortage.empty())
+        throw std::runtime_error("fontconfig could not read its configuration or any font: " + shortage);
+    throw std::runtime_error(
+        "fontconfig finds no fonts at all (is its configuration in /etc/fonts readable, and fontconfig-config "
+        "installed?)");
+}
+
 class XlibBackend final : public platform::Backend {
 public:
     XlibBackend(std::string_view programName, std::shared_ptr<LoopState> loop,
@@ -47,7 +70,8 @@ public:
           signals_(std::move(signals)),
           connection_(std::move(connection)),
           text_(std::string(programName)),
-          windows_(*connection_, *loop_, text_) {
+          windows_(*connection_, *loop_, text_),
+          bridgeLoop_(loop_->events, bridgeHooks(*loop_)) {
         Display* display = connection_->display();
         // A held key repeats as presses alone, without a release between
         // them, as on other systems.
@@ -57,9 +81,19 @@ public:
         // Before every wait: what Xlib has already read is handled, what is
         // damaged and due is painted, and everything goes out to the server.
         idle_ = loop_->events.beforeWait([this] { return beforeWait(); });
+        // With NO_AT_BRIDGE=1 the library keeps no accessible model at
+        // all; otherwise the bridge comes when it is wanted.
+        using linuxdesktop::AccessibilityWish;
+        if (const AccessibilityWish wish = linuxdesktop::AccessibilityWishFromEnvironment();
+            wish != AccessibilityWish::Never)
+            accessibility_ =
+                std::make_unique<linuxdesktop::OnDemandBridge>(std::string(programName), bridgeLoop_, wish);
     }
 
     ~XlibBackend() override {
+        // The bridge leaves the bus before the loop and the windows' shared
+        // parts go.
+        accessibility_.reset();
         idle_.reset();
         connectionWatch_.reset();
     }
@@ -101,10 +135,19 @@ public:
     // desktop or a shell comes up normally.
     platform::ShowState startupShowState() override { return platform::ShowState::Normal; }
     int screenDpi() override { return connection_->dpi(); }
+    platform::AccessibilityPublisher* accessibility() override { return accessibility_.get(); }
     platform::FontMetrics fontMetrics(const platform::FontSpec& font) override { return text_.metrics(font); }
     int textWidth(const platform::FontSpec& font, std::string_view utf8) override { return text_.width(font, utf8); }
 
 private:
+    static linuxdesktop::EventLoopBridge::Hooks bridgeHooks(LoopState& loop) {
+        return {[&loop](const std::function<void()>& call) { loop.guarded(call); },
+                [&loop](std::function<bool(const linuxdesktop::RawKey&)> listener) {
+                    loop.offerKey = std::move(listener);
+                },
+                [&loop](std::function<void()> call) { loop.afterFirstPaint = std::move(call); }};
+    }
+
     void dispatchEvents() {
         Display* display = connection_->display();
         // XPending reads what the socket holds; the events are handled in
@@ -146,6 +189,8 @@ private:
     WindowRegistry windows_;
     std::unique_ptr<linuxdesktop::FdWatch> connectionWatch_;
     std::unique_ptr<linuxdesktop::WaitHook> idle_;
+    linuxdesktop::EventLoopBridge bridgeLoop_;
+    std::unique_ptr<linuxdesktop::OnDemandBridge> accessibility_;
 };
 
 }  // namespace
@@ -157,6 +202,7 @@ std::unique_ptr<platform::Backend> openBackend(std::string_view programName) {
     auto signals = std::make_unique<linuxdesktop::SessionSignals>(loop->events, [loop] { loop->quitRequested = true; });
     auto connection = std::make_unique<XConnection>(programName);
     signals->displayOpened();
+    requireSomeFont();
     return std::make_unique<XlibBackend>(programName, std::move(loop), std::move(signals), std::move(connection));
 }
 

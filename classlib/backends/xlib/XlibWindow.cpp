@@ -293,11 +293,36 @@ void XlibWindow::endPress() {
     notify([&] { events_.captureLost(); });
 }
 
+bool XlibWindow::takenByAssistiveTechnology(const XKeyEvent& event, KeySym typed, const char* text, int length) {
+    LoopState& loop = registry_.loop();
+    if (!loop.offerKey) return false;
+    linuxdesktop::RawKey key;
+    key.press = event.type == KeyPress;
+    key.keysym = typed;
+    key.keycode = event.keycode;
+    key.state = event.state;
+    key.time = event.time;
+    key.length = std::max(length, 0);
+    const auto first = static_cast<unsigned char>(text[0]);
+    if (length == 1 && first > 0x20 && first < 0x7f) {
+        key.text.assign(1, text[0]);
+    } else if (const char* name = XKeysymToString(typed)) {
+        key.text = name;
+    }
+    // The screen reader may act on the window while it decides (press a
+    // button, close the form), so the offer counts as a call into the
+    // library.
+    bool consumed = false;
+    if (!notify([&] { consumed = loop.offerKey(key); })) return true;
+    return consumed;
+}
+
 void XlibWindow::key(const XKeyEvent& event) {
     XKeyEvent copy = event;
     char typedText[32] = {};
     KeySym typed = NoSymbol;
-    XLookupString(&copy, typedText, sizeof typedText - 1, &typed, nullptr);
+    const int length = XLookupString(&copy, typedText, sizeof typedText - 1, &typed, nullptr);
+    if (takenByAssistiveTechnology(event, typed, typedText, length)) return;
     // The first level's keysym, whatever Shift and Caps Lock say: a letter
     // is its small letter.
     const KeySym unshifted = XLookupKeysym(&copy, 0);

@@ -64,6 +64,9 @@ private:
     void paint(const platform::Rect& rect);
     void damage(const platform::Rect& rect);
     void key(const XKeyEvent& event);
+    // Offers the key to an assistive technology, if one listens; true if it
+    // consumed the key or the window went away meanwhile.
+    bool takenByAssistiveTechnology(const XKeyEvent& event, KeySym typed, const char* text, int length);
     void setNetWmState(bool maximised);
 
     WindowRegistry& registry_;

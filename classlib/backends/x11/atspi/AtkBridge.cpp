@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <utility>
 
-#include <FL/Fl.H>
-
 #include "classlib/platform/Backend.h"
 #include "classlib/backends/x11/atspi/AtkNodeObject.h"
 #include "classlib/backends/x11/atspi/AtkToolkit.h"
@@ -50,12 +48,12 @@ gint Characters(const std::string& text) { return static_cast<gint>(g_utf8_strle
 
 }  // namespace
 
-AtkBridge::AtkBridge(std::string programName, std::shared_ptr<LoopState> loop)
-    : programName_(std::move(programName)), loop_(std::move(loop)) {}
+AtkBridge::AtkBridge(std::string programName, linuxdesktop::BridgeLoop& loop)
+    : programName_(std::move(programName)), loop_(loop) {}
 
 AtkBridge::~AtkBridge() {
-    Fl::remove_timeout(&AtkBridge::RunPosted, this);
-    Fl::remove_timeout(&AtkBridge::AnnounceOpening, this);
+    postedRun_.reset();
+    announcing_.reset();
     Stop();
 }
 
@@ -74,10 +72,10 @@ bool AtkBridge::Start() {
         return false;
     }
     // From now on a screen reader sees every key first.
-    loop_->offerKey = [this](const RawKey& key) { return OfferKeyToListeners(key); };
+    loop_.setKeyListener([this](const linuxdesktop::RawKey& key) { return OfferKeyToListeners(key); });
     // atk-bridge registers the application from GLib's loop, due at once.
-    // Started from FLTK's idle callback, after this round's checks, that
-    // would wait for the next event; a pass now hands FLTK its deadline.
+    // Started from a callback of the loop, after this turn's hooks, that
+    // would wait for the next event; a pass now hands the loop its deadline.
     glib_->pass();
     AnnounceWhenRegistered();
     return true;
@@ -103,7 +101,7 @@ void AtkBridge::PingRegistry() {
     if (bus == nullptr || ping == nullptr || !dbus_connection_send_with_reply(bus, ping, &registered_, -1) ||
         registered_ == nullptr) {
         if (ping != nullptr) dbus_message_unref(ping);
-        Fl::add_timeout(0.0, &AtkBridge::AnnounceOpening, this);
+        announcing_ = loop_.after(0, [this] { AnnounceOpening(); });
         return;
     }
     dbus_message_unref(ping);
@@ -117,13 +115,12 @@ void AtkBridge::OnPingAnswered(DBusPendingCall* pending, void* self) {
     if (--bridge->pingsLeft_ > 0)
         bridge->PingRegistry();
     else
-        Fl::add_timeout(0.0, &AtkBridge::AnnounceOpening, self);
+        bridge->announcing_ = bridge->loop_.after(0, [bridge] { bridge->AnnounceOpening(); });
 }
 
-void AtkBridge::AnnounceOpening(void* self) {
-    auto* bridge = static_cast<AtkBridge*>(self);
-    bridge->loop_->guarded([bridge] {
-        for (platform::AccessibleNode* window : bridge->windows_) bridge->AnnounceIfActive(*window);
+void AtkBridge::AnnounceOpening() {
+    loop_.guarded([this] {
+        for (platform::AccessibleNode* window : windows_) AnnounceIfActive(*window);
     });
 }
 
@@ -143,7 +140,7 @@ void AtkBridge::AnnounceIfActive(platform::AccessibleNode& window) {
 }
 
 void AtkBridge::Stop() {
-    loop_->offerKey = nullptr;
+    loop_.setKeyListener(nullptr);
     if (registered_ != nullptr) {
         dbus_pending_call_cancel(registered_);
         dbus_pending_call_unref(registered_);
@@ -254,20 +251,19 @@ void AtkBridge::notify(const platform::AccessibleEvent& event) {
 }
 
 void AtkBridge::post(std::function<void()> task) {
-    if (posted_.empty()) Fl::add_timeout(0.0, &AtkBridge::RunPosted, this);
+    if (posted_.empty()) postedRun_ = loop_.after(0, [this] { RunPosted(); });
     posted_.push_back(std::move(task));
 }
 
-void AtkBridge::RunPosted(void* self) {
-    auto* bridge = static_cast<AtkBridge*>(self);
+void AtkBridge::RunPosted() {
     std::deque<std::function<void()>> tasks;
-    tasks.swap(bridge->posted_);
+    tasks.swap(posted_);
     // A task may destroy the bridge's windows, never the bridge itself:
     // the backend outlives the application.
-    for (auto& task : tasks) bridge->loop_->guarded(task);
+    for (auto& task : tasks) loop_.guarded(task);
 }
 
-void AtkBridge::Guarded(const std::function<void()>& request) { loop_->guarded(request); }
+void AtkBridge::Guarded(const std::function<void()>& request) { loop_.guarded(request); }
 
 platform::AccessibleNode* AtkBridge::WindowOf(const platform::AccessibleNode& node) const {
     const platform::AccessibleNode* top = &node;

@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "classlib/backends/x11/LoopState.h"
+#include "classlib/backends/linux/BridgeLoop.h"
 #include "classlib/platform/Accessibility.h"
 #include "classlib/platform/Geometry.h"
 
@@ -29,7 +29,7 @@ class GlibLoop;
 
 class AtkBridge final : public platform::AccessibilityPublisher {
 public:
-    AtkBridge(std::string programName, std::shared_ptr<LoopState> loop);
+    AtkBridge(std::string programName, linuxdesktop::BridgeLoop& loop);
     ~AtkBridge() override;
     AtkBridge(const AtkBridge&) = delete;
     AtkBridge& operator=(const AtkBridge&) = delete;
@@ -66,13 +66,13 @@ private:
     void AnnounceWhenRegistered();
     void PingRegistry();
     static void OnPingAnswered(DBusPendingCall* pending, void* self);
-    static void AnnounceOpening(void* self);
-    static void RunPosted(void* self);
+    void AnnounceOpening();
+    void RunPosted();
     [[nodiscard]] platform::AccessibleNode* WindowOf(const platform::AccessibleNode& node) const;
     void Forget(platform::AccessibleNode& node);
 
     std::string programName_;
-    std::shared_ptr<LoopState> loop_;
+    linuxdesktop::BridgeLoop& loop_;
     enum class Phase { Idle, Running, Failed } phase_ = Phase::Idle;
     std::unique_ptr<GlibLoop> glib_;
     _AtkObject* root_ = nullptr;
@@ -82,6 +82,8 @@ private:
     std::deque<std::function<void()>> posted_;
     DBusPendingCall* registered_ = nullptr;  // the ping that follows the registration
     int pingsLeft_ = 0;
+    std::unique_ptr<linuxdesktop::BridgeLoop::Handle> postedRun_;
+    std::unique_ptr<linuxdesktop::BridgeLoop::Handle> announcing_;
 };
 
 }  // namespace classlib::x11

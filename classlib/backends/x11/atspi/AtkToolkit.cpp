@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "classlib/backends/x11/LoopState.h"
+#include "classlib/backends/linux/BridgeLoop.h"
 #include "classlib/backends/x11/atspi/AtkBridge.h"
 
 namespace classlib::x11 {
@@ -83,7 +83,7 @@ void RemoveKeyEventListener(guint id) { keyListeners.erase(id); }
 
 }  // namespace
 
-bool OfferKeyToListeners(const RawKey& key) {
+bool OfferKeyToListeners(const linuxdesktop::RawKey& key) {
     AtkKeyEventStruct event{};
     event.type = key.press ? ATK_KEY_EVENT_PRESS : ATK_KEY_EVENT_RELEASE;
     event.state = key.state;

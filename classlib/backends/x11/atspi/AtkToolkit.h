@@ -4,10 +4,11 @@
 // A toolkit provides them by filling in ATK's AtkUtil class; these point it
 // at one bridge.
 
+#include "classlib/backends/linux/BridgeLoop.h"
+
 namespace classlib::x11 {
 
 class AtkBridge;
-struct RawKey;
 
 void InstallToolkitHooks(AtkBridge& bridge);
 // Stops every listener that atk-bridge left behind; ATK finds no root after
@@ -16,6 +17,6 @@ void RemoveToolkitHooks();
 // Offers a key to ATK's key event listeners (atk-bridge's, which asks the
 // registry's listeners: a screen reader) as a toolkit does before it acts
 // on the key; true if one of them consumed it.
-[[nodiscard]] bool OfferKeyToListeners(const RawKey& key);
+[[nodiscard]] bool OfferKeyToListeners(const linuxdesktop::RawKey& key);
 
 }  // namespace classlib::x11

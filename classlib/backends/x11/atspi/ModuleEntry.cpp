@@ -3,14 +3,14 @@
 
 #include <memory>
 
-#include "classlib/backends/x11/BridgeModule.h"
+#include "classlib/backends/linux/BridgeModule.h"
 #include "classlib/backends/x11/atspi/AtkBridge.h"
 
 extern "C" __attribute__((visibility("default"))) classlib::platform::AccessibilityPublisher* shingo_atspi_open(
-    const classlib::x11::BridgeModuleStart& start) {
+    const classlib::linuxdesktop::BridgeModuleStart& start) {
     using classlib::x11::AtkBridge;
-    if (start.interfaceVersion != classlib::x11::kBridgeInterfaceVersion) return nullptr;
-    auto bridge = std::make_unique<AtkBridge>(start.programName, start.loop);
+    if (start.interfaceVersion != classlib::linuxdesktop::kBridgeInterfaceVersion || start.loop == nullptr) return nullptr;
+    auto bridge = std::make_unique<AtkBridge>(start.programName, *start.loop);
     for (const auto& [window, native] : start.windows) bridge->windowAdded(*window, *native);
     if (!bridge->Start()) return nullptr;
     return bridge.release();
@@ -18,4 +18,4 @@ extern "C" __attribute__((visibility("default"))) classlib::platform::Accessibil
 
 // The program finds the entry by name; this keeps its type in step with
 // what the program calls.
-static_assert(std::is_same_v<decltype(&shingo_atspi_open), classlib::x11::OpenBridgeFunction>);
+static_assert(std::is_same_v<decltype(&shingo_atspi_open), classlib::linuxdesktop::OpenBridgeFunction>);

@@ -1,8 +1,8 @@
-#include "classlib/backends/x11/dbus/DBusWire.h"
+#include "classlib/backends/linux/dbus/DBusWire.h"
 
 #include <utility>
 
-namespace classlib::x11::dbus {
+namespace classlib::linuxdesktop::dbus {
 namespace {
 
 // The header fields a message may carry (D-Bus specification, "Message
@@ -382,4 +382,4 @@ std::vector<std::string> UnixSocketPaths(std::string_view address) {
     return paths;
 }
 
-}  // namespace classlib::x11::dbus
+}  // namespace classlib::linuxdesktop::dbus

@@ -12,20 +12,21 @@
 #include <utility>
 #include <vector>
 
-#include "classlib/backends/x11/LoopState.h"
+#include "classlib/backends/linux/BridgeLoop.h"
 #include "classlib/platform/Accessibility.h"
 #include "classlib/platform/Backend.h"
 
-namespace classlib::x11 {
+namespace classlib::linuxdesktop {
 
-inline constexpr std::uint32_t kBridgeInterfaceVersion = 2;
+inline constexpr std::uint32_t kBridgeInterfaceVersion = 3;
 inline constexpr const char* kBridgeModuleFile = "libshingo-atspi.so";
 inline constexpr const char* kOpenBridgeSymbol = "shingo_atspi_open";
 
 struct BridgeModuleStart {
     std::uint32_t interfaceVersion = kBridgeInterfaceVersion;  // first, so any build can read it
     std::string programName;
-    std::shared_ptr<LoopState> loop;
+    // The program's loop, which outlives the bridge.
+    BridgeLoop* loop = nullptr;
     // The windows shown so far, in the order they came.
     std::vector<std::pair<platform::AccessibleNode*, platform::NativeWindow*>> windows;
 };
@@ -35,4 +36,4 @@ struct BridgeModuleStart {
 // differs.
 using OpenBridgeFunction = platform::AccessibilityPublisher* (*)(const BridgeModuleStart& start);
 
-}  // namespace classlib::x11
+}  // namespace classlib::linuxdesktop

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace classlib::x11::dbus {
+namespace classlib::linuxdesktop::dbus {
 
 enum class MessageType : std::uint8_t { Invalid = 0, MethodCall = 1, MethodReturn = 2, Error = 3, Signal = 4 };
 
@@ -71,4 +71,4 @@ struct Message {
 // their %-escapes undone. Other transports are left out.
 [[nodiscard]] std::vector<std::string> UnixSocketPaths(std::string_view address);
 
-}  // namespace classlib::x11::dbus
+}  // namespace classlib::linuxdesktop::dbus

@@ -25,10 +25,10 @@
 #include <utility>
 #include <vector>
 
-#include "classlib/backends/x11/LoopState.h"
+#include "classlib/backends/linux/BridgeLoop.h"
 #include "classlib/platform/Accessibility.h"
 
-namespace classlib::x11 {
+namespace classlib::linuxdesktop {
 
 namespace dbus {
 class ScreenReaderWatch;
@@ -41,7 +41,8 @@ enum class AccessibilityWish { Never, Always, AskTheBus };
 
 class OnDemandBridge final : public platform::AccessibilityPublisher {
 public:
-    OnDemandBridge(std::string programName, std::shared_ptr<LoopState> loop, AccessibilityWish wish);
+    // `loop` outlives the bridge.
+    OnDemandBridge(std::string programName, BridgeLoop& loop, AccessibilityWish wish);
     ~OnDemandBridge() override;
     OnDemandBridge(const OnDemandBridge&) = delete;
     OnDemandBridge& operator=(const OnDemandBridge&) = delete;
@@ -55,13 +56,13 @@ public:
     [[nodiscard]] bool listening() const override { return phase_ == Phase::Loaded; }
 
 private:
-    static void afterFirstFrame(void* self);
-    static void loadNow(void* self);
-    static void runPosted(void* self);
+    void afterFirstFrame();
+    void loadNow();
+    void runPosted();
     void load();
 
     std::string programName_;
-    std::shared_ptr<LoopState> loop_;
+    BridgeLoop& loop_;
     AccessibilityWish wish_;
     enum class Phase { BeforeFirstFrame, Asking, Loaded, Silent } phase_ = Phase::BeforeFirstFrame;
     bool waitingForFrame_ = false;
@@ -69,6 +70,13 @@ private:
     std::unique_ptr<dbus::ScreenReaderWatch> watch_;
     std::unique_ptr<platform::AccessibilityPublisher> bridge_;
     std::deque<std::function<void()>> posted_;
+    // The calls the loop has been asked for: the question after the first
+    // frame (or at the latest a second after the first window), the
+    // module's loading, the posted work.
+    std::unique_ptr<BridgeLoop::Handle> firstFrame_;
+    std::unique_ptr<BridgeLoop::Handle> atTheLatest_;
+    std::unique_ptr<BridgeLoop::Handle> loading_;
+    std::unique_ptr<BridgeLoop::Handle> postedRun_;
 };
 
-}  // namespace classlib::x11
+}  // namespace classlib::linuxdesktop

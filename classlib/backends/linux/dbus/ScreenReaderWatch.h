@@ -20,22 +20,22 @@
 #include <memory>
 #include <string>
 
-#include "classlib/backends/x11/FdWatch.h"
+#include "classlib/backends/linux/BridgeLoop.h"
 
-namespace classlib::x11::dbus {
+namespace classlib::linuxdesktop::dbus {
 
 struct Message;
 
 class ScreenReaderWatch {
 public:
     // Null when no session bus can be reached.
-    [[nodiscard]] static std::unique_ptr<ScreenReaderWatch> start(std::function<void()> wanted);
+    [[nodiscard]] static std::unique_ptr<ScreenReaderWatch> start(BridgeLoop& loop, std::function<void()> wanted);
     ~ScreenReaderWatch();
     ScreenReaderWatch(const ScreenReaderWatch&) = delete;
     ScreenReaderWatch& operator=(const ScreenReaderWatch&) = delete;
 
 private:
-    ScreenReaderWatch(int fd, std::function<void()> wanted);
+    ScreenReaderWatch(BridgeLoop& loop, int fd, std::function<void()> wanted);
     void onReady();
     void flush();
     void read();
@@ -46,9 +46,10 @@ private:
     void watchFor(int conditions);
     void send(const std::string& bytes);
 
+    BridgeLoop& loop_;
     int fd_;
     std::function<void()> wanted_;
-    std::unique_ptr<FdWatch> watch_;
+    std::unique_ptr<BridgeLoop::Handle> watch_;
     int watching_ = 0;
     enum class Phase { Authenticating, Talking, Done } phase_ = Phase::Authenticating;
     std::string out_;
@@ -57,4 +58,4 @@ private:
     std::uint32_t firstStatusCall_ = 0;  // the serials of the latest pair of Gets
 };
 
-}  // namespace classlib::x11::dbus
+}  // namespace classlib::linuxdesktop::dbus

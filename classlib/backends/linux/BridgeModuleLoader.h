@@ -6,11 +6,11 @@
 // the environment) can choose the code loaded into it. Loaded once and never unloaded: ATK's and GLib's types,
 // once registered, cannot go.
 
-#include "classlib/backends/x11/BridgeModule.h"
+#include "classlib/backends/linux/BridgeModule.h"
 
-namespace classlib::x11 {
+namespace classlib::linuxdesktop {
 
 // The module's entry, or null when it is not there or cannot be loaded.
 [[nodiscard]] OpenBridgeFunction LoadBridgeModule();
 
-}  // namespace classlib::x11
+}  // namespace classlib::linuxdesktop

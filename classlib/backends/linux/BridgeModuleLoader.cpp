@@ -1,4 +1,4 @@
-#include "classlib/backends/x11/BridgeModuleLoader.h"
+#include "classlib/backends/linux/BridgeModuleLoader.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <array>
 #include <string>
 
-namespace classlib::x11 {
+namespace classlib::linuxdesktop {
 namespace {
 
 std::string ProgramFolder() {
@@ -31,4 +31,4 @@ OpenBridgeFunction LoadBridgeModule() {
     return nullptr;
 }
 
-}  // namespace classlib::x11
+}  // namespace classlib::linuxdesktop

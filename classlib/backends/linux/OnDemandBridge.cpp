@@ -1,14 +1,12 @@
-#include "classlib/backends/x11/OnDemandBridge.h"
+#include "classlib/backends/linux/OnDemandBridge.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include <FL/Fl.H>
+#include "classlib/backends/linux/BridgeModuleLoader.h"
+#include "classlib/backends/linux/dbus/ScreenReaderWatch.h"
 
-#include "classlib/backends/x11/BridgeModuleLoader.h"
-#include "classlib/backends/x11/dbus/ScreenReaderWatch.h"
-
-namespace classlib::x11 {
+namespace classlib::linuxdesktop {
 namespace {
 
 bool Is1(const char* name) {
@@ -18,7 +16,7 @@ bool Is1(const char* name) {
 
 // A window that is never painted (started minimised) must not keep the
 // question from being asked for ever.
-constexpr double kAskAtTheLatestSeconds = 1.0;
+constexpr int kAskAtTheLatestMs = 1000;
 
 }  // namespace
 
@@ -28,15 +26,15 @@ AccessibilityWish AccessibilityWishFromEnvironment() {
     return AccessibilityWish::AskTheBus;
 }
 
-OnDemandBridge::OnDemandBridge(std::string programName, std::shared_ptr<LoopState> loop, AccessibilityWish wish)
-    : programName_(std::move(programName)), loop_(std::move(loop)), wish_(wish) {}
+OnDemandBridge::OnDemandBridge(std::string programName, BridgeLoop& loop, AccessibilityWish wish)
+    : programName_(std::move(programName)), loop_(loop), wish_(wish) {}
 
 OnDemandBridge::~OnDemandBridge() {
-    Fl::remove_timeout(&OnDemandBridge::afterFirstFrame, this);
-    Fl::remove_idle(&OnDemandBridge::afterFirstFrame, this);
-    Fl::remove_timeout(&OnDemandBridge::loadNow, this);
-    Fl::remove_timeout(&OnDemandBridge::runPosted, this);
-    if (waitingForFrame_) loop_->afterFirstPaint = nullptr;
+    firstFrame_.reset();
+    atTheLatest_.reset();
+    loading_.reset();
+    postedRun_.reset();
+    if (waitingForFrame_) loop_.setAfterFirstPaint(nullptr);
     watch_.reset();
     // The bridge leaves the bus before the windows' models go.
     bridge_.reset();
@@ -50,11 +48,11 @@ void OnDemandBridge::windowAdded(platform::AccessibleNode& window, platform::Nat
     }
     if (phase_ == Phase::BeforeFirstFrame && !waitingForFrame_) {
         // Neither the module's loading nor the bus's answers may delay the
-        // first frame: both wait until it is on screen. FLTK's idle
-        // callback also keeps the wait after that paint from sleeping.
+        // first frame: both wait until it is on screen, and then for the
+        // loop's next turn.
         waitingForFrame_ = true;
-        loop_->afterFirstPaint = [this] { Fl::add_idle(&OnDemandBridge::afterFirstFrame, this); };
-        Fl::add_timeout(kAskAtTheLatestSeconds, &OnDemandBridge::afterFirstFrame, this);
+        loop_.setAfterFirstPaint([this] { firstFrame_ = loop_.after(0, [this] { afterFirstFrame(); }); });
+        atTheLatest_ = loop_.after(kAskAtTheLatestMs, [this] { afterFirstFrame(); });
     }
 }
 
@@ -75,40 +73,39 @@ void OnDemandBridge::notify(const platform::AccessibleEvent& event) {
 
 void OnDemandBridge::post(std::function<void()> task) {
     if (bridge_) return bridge_->post(std::move(task));
-    if (posted_.empty()) Fl::add_timeout(0.0, &OnDemandBridge::runPosted, this);
+    if (posted_.empty()) postedRun_ = loop_.after(0, [this] { runPosted(); });
     posted_.push_back(std::move(task));
 }
 
-void OnDemandBridge::runPosted(void* self) {
-    auto* bridge = static_cast<OnDemandBridge*>(self);
+void OnDemandBridge::runPosted() {
     std::deque<std::function<void()>> tasks;
-    tasks.swap(bridge->posted_);
-    for (auto& task : tasks) bridge->loop_->guarded(task);
+    tasks.swap(posted_);
+    for (auto& task : tasks) loop_.guarded(task);
 }
 
-void OnDemandBridge::afterFirstFrame(void* self) {
-    auto* bridge = static_cast<OnDemandBridge*>(self);
-    Fl::remove_timeout(&OnDemandBridge::afterFirstFrame, self);
-    Fl::remove_idle(&OnDemandBridge::afterFirstFrame, self);
-    if (bridge->waitingForFrame_) bridge->loop_->afterFirstPaint = nullptr;
-    bridge->waitingForFrame_ = false;
-    if (bridge->phase_ != Phase::BeforeFirstFrame) return;
-    if (bridge->wish_ == AccessibilityWish::Always) {
-        bridge->loop_->guarded([bridge] { bridge->load(); });
+void OnDemandBridge::afterFirstFrame() {
+    // Whichever came first, the frame or the deadline, the other is not
+    // wanted any more. (This may run inside either's own callback: the
+    // loop lets a handle go from inside its call.)
+    firstFrame_.reset();
+    atTheLatest_.reset();
+    if (waitingForFrame_) loop_.setAfterFirstPaint(nullptr);
+    waitingForFrame_ = false;
+    if (phase_ != Phase::BeforeFirstFrame) return;
+    if (wish_ == AccessibilityWish::Always) {
+        loop_.guarded([this] { load(); });
         return;
     }
-    bridge->phase_ = Phase::Asking;
+    phase_ = Phase::Asking;
     // The watch calls back from inside its own reading, so the module is
     // loaded from the loop's next turn, which also lets the watch go.
-    bridge->watch_ = dbus::ScreenReaderWatch::start(
-        [bridge] { Fl::add_timeout(0.0, &OnDemandBridge::loadNow, bridge); });
-    if (!bridge->watch_) bridge->phase_ = Phase::Silent;
+    watch_ = dbus::ScreenReaderWatch::start(loop_, [this] { loading_ = loop_.after(0, [this] { loadNow(); }); });
+    if (!watch_) phase_ = Phase::Silent;
 }
 
-void OnDemandBridge::loadNow(void* self) {
-    auto* bridge = static_cast<OnDemandBridge*>(self);
-    bridge->watch_.reset();
-    bridge->loop_->guarded([bridge] { bridge->load(); });
+void OnDemandBridge::loadNow() {
+    watch_.reset();
+    loop_.guarded([this] { load(); });
 }
 
 void OnDemandBridge::load() {
@@ -117,7 +114,7 @@ void OnDemandBridge::load() {
     if (open == nullptr) return;
     BridgeModuleStart start;
     start.programName = programName_;
-    start.loop = loop_;
+    start.loop = &loop_;
     start.windows = windows_;
     bridge_.reset(open(start));
     if (!bridge_) return;
@@ -127,4 +124,4 @@ void OnDemandBridge::load() {
     phase_ = Phase::Loaded;
 }
 
-}  // namespace classlib::x11
+}  // namespace classlib::linuxdesktop

@@ -1,4 +1,4 @@
-#include "classlib/backends/x11/dbus/ScreenReaderWatch.h"
+#include "classlib/backends/linux/dbus/ScreenReaderWatch.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "classlib/backends/x11/dbus/DBusWire.h"
+#include "classlib/backends/linux/dbus/DBusWire.h"
 
-namespace classlib::x11::dbus {
+namespace classlib::linuxdesktop::dbus {
 namespace {
 
 constexpr const char* kBusName = "org.freedesktop.DBus";
@@ -44,7 +44,7 @@ std::vector<std::string> SessionBusSockets() {
     return {path};
 }
 
-int Connect(const std::string& path) {
+int Connect(BridgeLoop& loop, const std::string& path) {
     sockaddr_un address{};
     if (path.size() >= sizeof address.sun_path) return -1;
     address.sun_family = AF_UNIX;
@@ -59,7 +59,7 @@ int Connect(const std::string& path) {
         ::close(fd);
         return -1;
     }
-    const int reachable = moveWithinLoopReach(fd);
+    const int reachable = loop.adopt(fd);
     if (reachable < 0) ::close(fd);
     return reachable;
 }
@@ -71,15 +71,16 @@ std::string Bytes(const MethodCall& call, std::uint32_t serial) {
 
 }  // namespace
 
-std::unique_ptr<ScreenReaderWatch> ScreenReaderWatch::start(std::function<void()> wanted) {
+std::unique_ptr<ScreenReaderWatch> ScreenReaderWatch::start(BridgeLoop& loop, std::function<void()> wanted) {
     for (const std::string& path : SessionBusSockets()) {
-        const int fd = Connect(path);
-        if (fd >= 0) return std::unique_ptr<ScreenReaderWatch>(new ScreenReaderWatch(fd, std::move(wanted)));
+        const int fd = Connect(loop, path);
+        if (fd >= 0) return std::unique_ptr<ScreenReaderWatch>(new ScreenReaderWatch(loop, fd, std::move(wanted)));
     }
     return nullptr;
 }
 
-ScreenReaderWatch::ScreenReaderWatch(int fd, std::function<void()> wanted) : fd_(fd), wanted_(std::move(wanted)) {
+ScreenReaderWatch::ScreenReaderWatch(BridgeLoop& loop, int fd, std::function<void()> wanted)
+    : loop_(loop), fd_(fd), wanted_(std::move(wanted)) {
     // The EXTERNAL mechanism: the bus checks the socket's credentials
     // against the user id we name, in hex of its decimal digits.
     char uid[32];
@@ -107,7 +108,7 @@ void ScreenReaderWatch::watchFor(int conditions) {
     if (fd_ < 0 || conditions == watching_) return;
     watch_.reset();
     watching_ = conditions;
-    watch_ = FdWatch::start(fd_, conditions, [this](int) { onReady(); });
+    watch_ = loop_.watch(fd_, static_cast<short>(conditions), [this] { onReady(); });
 }
 
 void ScreenReaderWatch::send(const std::string& bytes) {
@@ -123,7 +124,7 @@ void ScreenReaderWatch::flush() {
         if (written <= 0) return stop();
         out_.erase(0, static_cast<std::size_t>(written));
     }
-    watchFor(out_.empty() ? FdReadable : FdReadable | FdWritable);
+    watchFor(out_.empty() ? BridgeReadable : BridgeReadable | BridgeWritable);
 }
 
 void ScreenReaderWatch::onReady() {
@@ -212,4 +213,4 @@ void ScreenReaderWatch::handle(const Message& message) {
     wanted();
 }
 
-}  // namespace classlib::x11::dbus
+}  // namespace classlib::linuxdesktop::dbus
