@@ -18,7 +18,7 @@ group_packages() {
       # building the program and the libraries it links
       group_packages base
       echo g++ pkg-config
-      echo libfltk1.3-dev libfontconfig-dev libfreetype-dev libxft-dev libx11-dev
+      echo libfltk1.3-dev libfontconfig-dev libfreetype-dev libxft-dev libx11-dev libxext-dev
       # accessibility: ATK objects published on the AT-SPI bus by atk-bridge
       echo libatk-bridge2.0-dev libatk1.0-dev libatspi2.0-dev libdbus-1-dev libglib2.0-dev
       # the Japanese Gothic the captions are drawn in
