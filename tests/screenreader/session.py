@@ -166,7 +166,13 @@ class Orca:
 
     def start(self, timeout=60):
         open(self.log, "w").close()
-        self.process = self.desktop.spawn([PYTHON, os.path.join(HERE, "run_screen_reader.py"), self.log,
+        # Orca ends every other process of its user named "orca" as it
+        # starts (and --replace waits until they are gone): on a machine
+        # where several suites run at once, each Orca would kill the others.
+        # In a PID namespace of its own it sees only itself; --kill-child
+        # ends it with the wrapper.
+        self.process = self.desktop.spawn(["unshare", "--pid", "--mount-proc", "--kill-child=SIGTERM",
+                                           PYTHON, os.path.join(HERE, "run_screen_reader.py"), self.log,
                                            "--replace"])
         if not wait_for(lambda: self.desktop.name_has_owner("org.a11y.Bus"), timeout):
             raise RuntimeError("Orca started no accessibility bus launcher:\n" + self.tail())
