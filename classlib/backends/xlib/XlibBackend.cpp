@@ -148,27 +148,34 @@ private:
                 [&loop](std::function<void()> call) { loop.afterFirstPaint = std::move(call); }};
     }
 
-    void dispatchEvents() {
+    // How many events it handled.
+    int dispatchEvents() {
         Display* display = connection_->display();
+        int handled = 0;
         // XPending reads what the socket holds; the events are handled in
         // the order the server sent them.
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
+            ++handled;
             XlibWindow* window = windows_.find(event.xany.window);
             if (window == nullptr) continue;
             const bool blocked = windows_.modal != nullptr && windows_.modal != window;
             window->handle(event, blocked);
             if (loop_->quitRequested) break;
         }
+        return handled;
     }
 
     int beforeWait() {
         Display* display = connection_->display();
         // Events that Xlib read while we sent (a reply's neighbours) are in
-        // its queue, not on the socket, and poll() would not see them.
-        if (XEventsQueued(display, QueuedAlready) > 0) dispatchEvents();
-        int wait = -1;
+        // its queue, not on the socket, and poll() would not see them. What
+        // they did (an Enter that closes a message box, a close request)
+        // is for the caller of this turn to see at once: the turn must not
+        // then wait for the next event, which may never come.
+        const bool handled = XEventsQueued(display, QueuedAlready) > 0 && dispatchEvents() > 0;
+        int wait = handled ? 0 : -1;
         const auto now = std::chrono::steady_clock::now();
         // A copy: a paint may close a window.
         const std::vector<XlibWindow*> windows = windows_.windows();
