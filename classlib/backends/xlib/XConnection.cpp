@@ -75,14 +75,15 @@ XConnection::XConnection(std::string_view programName) {
                            "_NET_WM_STATE",
                            "_NET_WM_STATE_MAXIMIZED_VERT",
                            "_NET_WM_STATE_MAXIMIZED_HORZ",
+                           "_NET_WM_STATE_MODAL",
                            "_NET_WM_WINDOW_TYPE",
                            "_NET_WM_WINDOW_TYPE_DIALOG",
                            "UTF8_STRING"};
     constexpr int count = sizeof names / sizeof names[0];
     Atom values[count] = {};
     XInternAtoms(display_, const_cast<char**>(names), count, False, values);
-    atoms_ = Atoms{values[0], values[1], values[2],  values[3],  values[4],  values[5],  values[6],
-                   values[7], values[8], values[9], values[10], values[11], values[12], values[13]};
+    atoms_ = Atoms{values[0], values[1], values[2],  values[3],  values[4],  values[5],  values[6],  values[7],
+                   values[8], values[9], values[10], values[11], values[12], values[13], values[14]};
     int major = 0;
     int minor = 0;
     Bool pixmaps = False;

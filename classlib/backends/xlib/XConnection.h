@@ -12,7 +12,7 @@ namespace classlib::xlib {
 struct Atoms {
     Atom wmProtocols, wmDeleteWindow, wmState, wmChangeState;
     Atom netWmName, netWmIconName, netWmIcon, netWmPid, netWmState, netWmStateMaximizedVert,
-        netWmStateMaximizedHorz, netWmWindowType, netWmWindowTypeDialog, utf8String;
+        netWmStateMaximizedHorz, netWmStateModal, netWmWindowType, netWmWindowTypeDialog, utf8String;
 };
 
 class XConnection {

@@ -20,7 +20,6 @@
 #include "classlib/backends/linux/SessionSignals.h"
 #include "classlib/backends/pixels/SystemText.h"
 #include "classlib/backends/xlib/LoopState.h"
-#include "classlib/backends/xlib/MessageBox.h"
 #include "classlib/backends/xlib/XConnection.h"
 #include "classlib/backends/xlib/XlibWindow.h"
 
@@ -103,7 +102,7 @@ public:
 
     std::unique_ptr<platform::NativeWindow> createWindow(platform::WindowEvents& events,
                                                          std::string_view className) override {
-        return std::make_unique<XlibWindow>(windows_, events, className, XlibWindow::Kind::Main);
+        return std::make_unique<XlibWindow>(windows_, events, className);
     }
 
     std::unique_ptr<platform::SystemTimer> startTimer(std::uint32_t intervalMs, std::function<void()> tick) override {
@@ -126,8 +125,11 @@ public:
 
     void quit() override { loop_->quitRequested = true; }
 
-    void messageBox(std::string_view caption, std::string_view text, platform::MessageIcon icon) override {
-        runMessageBox(windows_, connection_->dpi(), caption, text, icon);
+    // The loop of a modal form (the library's message form among them):
+    // runLoop's, until the form is done; a quit request stays for the loop
+    // outside.
+    void runModalLoop(const std::function<bool()>& finished) override {
+        while (!loop_->quitRequested && !finished()) loop_->events.turn();
         loop_->rethrowFailure();
     }
 
@@ -158,10 +160,9 @@ private:
             XEvent event;
             XNextEvent(display, &event);
             ++handled;
-            XlibWindow* window = windows_.find(event.xany.window);
-            if (window == nullptr) continue;
-            const bool blocked = windows_.modal != nullptr && windows_.modal != window;
-            window->handle(event, blocked);
+            // Which windows take input while a modal form is open is the
+            // library's business: every window gets its own events.
+            if (XlibWindow* window = windows_.find(event.xany.window)) window->handle(event);
             if (loop_->quitRequested) break;
         }
         return handled;

@@ -48,7 +48,6 @@ void setUtf8(Display* display, Window window, Atom property, Atom utf8, std::str
 
 void WindowRegistry::remove(const XlibWindow& window) {
     windows_.erase(std::remove(windows_.begin(), windows_.end(), &window), windows_.end());
-    if (modal == &window) modal = nullptr;
 }
 
 XlibWindow* WindowRegistry::find(Window id) const {
@@ -61,9 +60,8 @@ bool WindowRegistry::anyShown() const {
     return std::any_of(windows_.begin(), windows_.end(), [](const XlibWindow* w) { return w->shown(); });
 }
 
-XlibWindow::XlibWindow(WindowRegistry& registry, platform::WindowEvents& events, std::string_view className,
-                       Kind kind)
-    : registry_(registry), events_(events), display_(registry.connection().display()), kind_(kind) {
+XlibWindow::XlibWindow(WindowRegistry& registry, platform::WindowEvents& events, std::string_view className)
+    : registry_(registry), events_(events), display_(registry.connection().display()) {
     const XConnection& connection = registry.connection();
     XSetWindowAttributes attributes{};
     // No background: the server leaves exposed parts alone until we put
@@ -96,11 +94,6 @@ XlibWindow::XlibWindow(WindowRegistry& registry, platform::WindowEvents& events,
             XSetWMClientMachine(display_, window_, &machine);
             XFree(machine.value);
         }
-    }
-    if (kind_ == Kind::Dialog) {
-        const Atom type = atoms.netWmWindowTypeDialog;
-        XChangeProperty(display_, window_, atoms.netWmWindowType, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(&type), 1);
     }
     presenter_ = std::make_unique<Presenter>(connection, window_);
     picture_.resize(size_.width, size_.height);
@@ -173,15 +166,29 @@ void XlibWindow::setIcon(const platform::Image& icon) {
                     reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
 }
 
-void XlibWindow::setTransientFor(Window owner) { XSetTransientForHint(display_, window_, owner); }
+void XlibWindow::makeModalOver(platform::NativeWindow* owner) {
+    // A dialog to the window manager: kept above its owner (and given back
+    // the activation when it goes), framed as a dialog, marked modal, of
+    // the fixed size its hints say at show().
+    dialog_ = true;
+    const Atoms& atoms = registry_.connection().atoms();
+    const Atom type = atoms.netWmWindowTypeDialog;
+    XChangeProperty(display_, window_, atoms.netWmWindowType, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&type), 1);
+    setNetWmState(false);
+    // Every window the library hands us is one of ours.
+    if (const auto* over = dynamic_cast<const XlibWindow*>(owner)) XSetTransientForHint(display_, window_, over->window_);
+}
 
 void XlibWindow::setNetWmState(bool maximised) {
     const Atoms& atoms = registry_.connection().atoms();
     if (!mapped_) {
         // Before mapping, the window says what it wants in its property.
-        const Atom states[] = {atoms.netWmStateMaximizedVert, atoms.netWmStateMaximizedHorz};
+        std::vector<Atom> states;
+        if (maximised) states = {atoms.netWmStateMaximizedVert, atoms.netWmStateMaximizedHorz};
+        if (dialog_) states.push_back(atoms.netWmStateModal);
         XChangeProperty(display_, window_, atoms.netWmState, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(states), maximised ? 2 : 0);
+                        reinterpret_cast<const unsigned char*>(states.data()), static_cast<int>(states.size()));
         return;
     }
     // A mapped window asks the window manager (EWMH _NET_WM_STATE, action
@@ -208,7 +215,7 @@ void XlibWindow::show(platform::ShowState state) {
     sizeHints.flags = PMinSize;
     sizeHints.min_width = 1;
     sizeHints.min_height = 1;
-    if (kind_ == Kind::Dialog) {
+    if (dialog_) {
         sizeHints.flags |= PMaxSize;
         sizeHints.min_width = sizeHints.max_width = size_.width;
         sizeHints.min_height = sizeHints.max_height = size_.height;
@@ -343,15 +350,14 @@ void XlibWindow::key(const XKeyEvent& event) {
     notify([&] { events_.keyUp(mapped); });
 }
 
-void XlibWindow::handle(const XEvent& event, bool inputBlocked) {
+void XlibWindow::handle(const XEvent& event) {
     switch (event.type) {
         case KeyPress:
         case KeyRelease:
-            if (!inputBlocked) key(event.xkey);
+            key(event.xkey);
             return;
         case ButtonPress:
         case ButtonRelease: {
-            if (inputBlocked) return;
             platform::MouseButton button{};
             if (!mouseButton(event.xbutton.button, button)) return;
             const platform::Point where{event.xbutton.x, event.xbutton.y};
@@ -365,7 +371,6 @@ void XlibWindow::handle(const XEvent& event, bool inputBlocked) {
             return;
         }
         case MotionNotify: {
-            if (inputBlocked) return;
             const platform::Point where{event.xmotion.x, event.xmotion.y};
             notify([&] { events_.mouseMove(where); });
             return;

@@ -29,8 +29,7 @@ class WindowRegistry;
 
 class XlibWindow final : public platform::NativeWindow {
 public:
-    enum class Kind { Main, Dialog };
-    XlibWindow(WindowRegistry& registry, platform::WindowEvents& events, std::string_view className, Kind kind);
+    XlibWindow(WindowRegistry& registry, platform::WindowEvents& events, std::string_view className);
     ~XlibWindow() override;
     XlibWindow(const XlibWindow&) = delete;
     XlibWindow& operator=(const XlibWindow&) = delete;
@@ -43,15 +42,13 @@ public:
     void invalidate(const platform::Rect& rect) override;
     [[nodiscard]] platform::Size clientSize() const override { return size_; }
     [[nodiscard]] platform::Point screenOrigin() const override;
+    void makeModalOver(platform::NativeWindow* owner) override;
 
     [[nodiscard]] Window id() const { return window_; }
     // Shown by the program and not hidden since (minimised still counts).
     [[nodiscard]] bool shown() const { return shown_; }
-    // Keeps the window manager's stacking above `owner` (WM_TRANSIENT_FOR).
-    void setTransientFor(Window owner);
-
     // One event for this window, from the backend's dispatch.
-    void handle(const XEvent& event, bool inputBlocked);
+    void handle(const XEvent& event);
     // Paints what is damaged if its frame has come; otherwise answers how
     // many milliseconds until it comes (-1: nothing waits).
     int paintIfDue(std::chrono::steady_clock::time_point now);
@@ -73,7 +70,7 @@ private:
     platform::WindowEvents& events_;
     Display* display_;
     Window window_;
-    Kind kind_;
+    bool dialog_ = false;  // a modal dialog of fixed size (makeModalOver)
     platform::Size size_{1, 1};
     pixels::PixelBuffer picture_;
     std::unique_ptr<Presenter> presenter_;
@@ -105,8 +102,6 @@ public:
     [[nodiscard]] XlibWindow* find(Window id) const;
     [[nodiscard]] const std::vector<XlibWindow*>& windows() const { return windows_; }
     [[nodiscard]] bool anyShown() const;
-    // While a modal box is open, input goes to it alone.
-    XlibWindow* modal = nullptr;
 
 private:
     const XConnection& connection_;
