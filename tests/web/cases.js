@@ -499,11 +499,14 @@ const all = [
       await h.openProgram(page, url);
       for (const [walk, steps] of Object.entries(FOCUS_WALKS)) {
         await reloadProgram(page);
+        let typed = 0;
         for (const [index, [key, expected]] of steps.entries()) {
           await page.press(key);
           await h.waitFor(`${walk} #${index + 1}: focus on ${expected}`,
             async () => (await h.focusedName(page)) === expected);
+          typed += 1;
         }
+        assert.equal(typed, TABLE.walks[walk].length, `the ${walk} walk typed ${typed} of the table's keys`);
       }
     },
   },
