@@ -125,5 +125,6 @@ class InputMethod:
         unprivileged.end_group(self.proc)
         self.proc = None
         if self.home is not None:
+            unprivileged.end_strays(self.home)
             shutil.rmtree(self.home, ignore_errors=True)
             self.home = None

@@ -411,6 +411,7 @@ exec sh -c 'xhost +si:localuser:root >xhost.log 2>&1; echo "$DISPLAY" >display.n
         unprivileged.end_group(self.proc)
         self.proc = None
         if self.home is not None:
+            unprivileged.end_strays(self.home)
             shutil.rmtree(self.home, ignore_errors=True)
             self.home = None
 

@@ -100,6 +100,27 @@ def end_group(proc, timeout=5):
         pass
 
 
+def end_strays(home):
+    """Kills what nobody still runs from `home` after its group has gone:
+    Mozc's server detaches into a process group of its own and stays for
+    a minute or so once its engine has ended."""
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            if os.stat("/proc/" + name).st_uid != NOBODY:
+                continue
+            with open("/proc/%s/environ" % name, "rb") as f:
+                environ = f.read().split(b"\0")
+        except OSError:
+            continue
+        if ("HOME=" + home).encode() in environ:
+            try:
+                os.kill(int(name), signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+
+
 def _group_alive(pgid):
     try:
         os.killpg(pgid, 0)
