@@ -420,9 +420,13 @@ const all = [
       // Every control where the layout puts it, and every label fitted to
       // its caption by the web font's own advances: the same boxes in every
       // engine (read from the accessible mirror, which the program places).
-      assert.deepEqual(await page.eval(() => Array.from(document.querySelectorAll('#shingo .shingo-node'),
+      // The status line is drawn nowhere, so it has no box to compare.
+      assert.deepEqual(await page.eval(() => Array.from(document.querySelectorAll('#shingo .shingo-node:not(.shingo-status-line)'),
         (e) => [e.getAttribute('aria-label') || e.textContent,
           ...['left', 'top', 'width', 'height'].map((side) => parseFloat(e.style[side]))])), LAYOUT_AT_96_DPI);
+      assert.deepEqual(await page.eval(() => Array.from(document.querySelectorAll('#shingo .shingo-status-line'),
+        (e) => [e.getAttribute('aria-live'), e.textContent])), [['polite', '']],
+      'one status line, polite, with nothing said before the first press');
       assert.equal(await page.eval(() => crossOriginIsolated), true, 'the page is cross-origin isolated');
       assert.equal(await lit(page), 'none');
       const corner = await h.grab(page, [2, 2, 1, 1]);
