@@ -45,7 +45,7 @@ BACKEND_BASE = ("classlib/platform", "classlib/core", f"{BACKENDS}/common", f"{B
 # accessibility bridge's program side) is theirs alone: the backends that
 # draw on an X or Wayland display.
 LINUX_SHARED = f"{BACKENDS}/linux"
-LINUX_DESKTOPS = (f"{BACKENDS}/x11", f"{BACKENDS}/xlib", f"{BACKENDS}/wayland")
+LINUX_DESKTOPS = (f"{BACKENDS}/xlib", f"{BACKENDS}/wayland")
 SOURCE_SUFFIXES = (".h", ".cpp", ".cpp.in", ".h.in")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 

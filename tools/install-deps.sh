@@ -18,7 +18,7 @@ group_packages() {
       # building the program and the libraries it links
       group_packages base
       echo g++ pkg-config
-      echo libfltk1.3-dev libfontconfig-dev libfreetype-dev libxft-dev libx11-dev libxext-dev
+      echo libfontconfig-dev libfreetype-dev libx11-dev libxext-dev
       # accessibility: ATK objects published on the AT-SPI bus by atk-bridge
       echo libatk-bridge2.0-dev libatk1.0-dev libatspi2.0-dev libdbus-1-dev libglib2.0-dev
       # the Japanese Gothic the captions are drawn in
@@ -26,9 +26,10 @@ group_packages() {
     build)
       # `make build`: the program, and beside it the unit tests (GoogleTest)
       # and the benchmarks (callgrind's client requests, in valgrind), so
-      # that a change which breaks either fails there
+      # that a change which breaks either fails there; FLTK for the
+      # benchmarks' FLTK floor alone (the program links no FLTK)
       group_packages run
-      echo libgtest-dev libgmock-dev valgrind ;;
+      echo libgtest-dev libgmock-dev valgrind libfltk1.3-dev ;;
     unit)
       # the unit tests' own checkers: the icon test reads the generated PNGs
       # and .ico with Pillow

@@ -41,8 +41,9 @@ def error_box(case, app, timeout=5):
 
 @only("x11")
 class InheritedDescriptors(DesktopCase):
-    """FLTK 1.3 waits in select(), which cannot watch descriptors from 1024
-    up; the program must keep everything it watches below that."""
+    """A parent that leaks hundreds of descriptors: the program waits in
+    poll(), which watches a descriptor of any number, so it works on the
+    ones left above (select() could watch none from 1024 up)."""
 
     def test_works_with_descriptors_3_to_1022_inherited(self):
         app = self.launch(**inheriting(3, 1022))
@@ -64,13 +65,24 @@ class InheritedDescriptors(DesktopCase):
         os.kill(app.pid, signal.SIGTERM)
         self.assertExitsCleanly(app, what="after SIGTERM, the program")
 
-    def test_ends_with_a_clear_message_when_no_low_descriptor_is_free(self):
-        app = self.launch(ready=False, **inheriting(3, 1023))
-        status = app.wait_exit(5)
-        self.assertIsNotNone(status, "the program neither started nor ended")
-        self.assertNotIn(status, (-signal.SIGABRT, 134), "the program aborted:\n" + app.output())
-        self.assertIn("descriptor", app.output(), "the message names no cause")
-        self.assertNotIn("FD_SETSIZE on fd_set", app.output())
+    def test_works_with_every_descriptor_below_1024_taken(self):
+        # Room above 1024, whatever limit the test itself runs with.
+        options = inheriting(3, 1023)
+        open_them = options["preexec_fn"]
+
+        def raise_limit_then_open():
+            _, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+            wanted = 4096 if hard == resource.RLIM_INFINITY else min(4096, hard)
+            resource.setrlimit(resource.RLIMIT_NOFILE, (wanted, hard))
+            open_them()
+        options["preexec_fn"] = raise_limit_then_open
+        app = self.launch(**options)
+        app.click_control("赤")
+        self.assertSignal(app, "red", what="with every descriptor below 1024 taken")
+        app.click_control("自動：開始")
+        self.assertSignal(app, "blue", what="one period after 自動：開始")
+        os.kill(app.pid, signal.SIGTERM)
+        self.assertExitsCleanly(app, what="after SIGTERM, the program")
 
 
 @only("x11")

@@ -2,11 +2,13 @@
 program itself, on X11 and under Wine.
 
 Looks at the screen cannot show this (a look takes longer than a step), so
-the steps are counted where each one leaves a mark. On X11 every step is
-one repaint of the lamps, and the X server reports each drawing request
-that reaches them (frames.py). Wine's program paints at most once every
-15 ms, so there the test build's tick count (SHINGO_COUNT_TICKS) counts the
-ticks that its timer delivers. A timer that fell back to a 10 ms or 15.6 ms
+the steps are counted where each one leaves a mark. Both programs paint at
+most once a frame, so their repaints do not count their steps. On X11 each
+step is one tick of the timer, and each tick one read of the timer's
+descriptor, which the kernel counts among the process's read calls
+(/proc/PID/io; the X connection is read with recvmsg, which it does not
+count). Under Wine the test build's tick count (SHINGO_COUNT_TICKS) counts
+the ticks that its timer delivers. A timer that fell back to a 10 ms or 15.6 ms
 tick fails here, however right every picture looks.
 """
 
@@ -14,7 +16,6 @@ import os
 import tempfile
 import time
 
-import frames
 import step_rate
 from harness import DesktopCase, wait_for
 
@@ -23,6 +24,12 @@ from harness import DesktopCase, wait_for
 LEAST_STEPS_PER_SECOND = step_rate.LEAST_STEPS_PER_SECOND
 # How long the steps are counted.
 SECONDS = 2.0
+
+
+def read_calls(pid):
+    """How many read calls the process has made (syscr in /proc/PID/io)."""
+    with open("/proc/%d/io" % pid, encoding="ascii") as f:
+        return next(int(line.split()[1]) for line in f if line.startswith("syscr:"))
 
 
 class StepRate(DesktopCase):
@@ -40,10 +47,12 @@ class StepRate(DesktopCase):
     def steps_on_x11(self):
         app = self.launch()
         self.start_at_one_millisecond(app)
-        per_second, counted = frames.frames_per_second(app.window.id, app.lamp_area(), SECONDS)
+        first, started = read_calls(app.pid), time.monotonic()
+        time.sleep(SECONDS)
+        counted, elapsed = read_calls(app.pid) - first, time.monotonic() - started
         app.click_control("閉じる")
         self.assertExitsCleanly(app)
-        return per_second, counted
+        return counted / elapsed, counted
 
     def steps_under_wine(self):
         import windesk

@@ -189,8 +189,8 @@ class Stepping(DesktopCase):
         # Looks alone would pass at any period short enough to change the
         # lamps between looks; the frames that reach the lamps, counted by
         # the server, tell a millisecond from a slower period. A 200 ms
-        # period gives 5 a second and 50 ms gives 20; the X11 program paints
-        # every step, Wine's program at most one frame every 15 ms.
+        # period gives 5 a second and 50 ms gives 20; both programs paint at
+        # most once a frame.
         per_second, counted = frames.frames_per_second(app.window.id, app.lamp_area(), 1.0)
         self.assertGreater(per_second, MOST_FRAMES_PER_SECOND_AT_50_MS,
                            "%d frames reached the lamps in a second at 1 ms" % counted)

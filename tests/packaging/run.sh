@@ -142,8 +142,9 @@ dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }' >"$work/d
 same_list "dpkg-deb -c lists the expected files" "$here/deb-contents.txt" "$work/deb.txt"
 depends=$(dpkg-deb -f "$deb" Depends)
 case "$depends" in
-  *fonts-ipafont-gothic*libfltk*|*libfltk*fonts-ipafont-gothic*) ok "Depends: the font and the shared libraries" ;;
-  *) not_ok "Depends: the font and the shared libraries" "$depends" ;;
+  *libfltk*) not_ok "Depends: the font and the shared libraries, no FLTK" "$depends" ;;
+  *fonts-ipafont-gothic*libx11*|*libx11*fonts-ipafont-gothic*) ok "Depends: the font and the shared libraries, no FLTK" ;;
+  *) not_ok "Depends: the font and the shared libraries, no FLTK" "$depends" ;;
 esac
 out=$(timeout 300 lintian --fail-on error,warning --display-info "$deb" 2>/dev/null)
 if [ $? -eq 0 ] && [ -z "$out" ]; then ok "lintian reports nothing"; else not_ok "lintian reports nothing" "$out"; fi

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The desktop suite's core cases against the program built with
 # AddressSanitizer and UndefinedBehaviorSanitizer, so that the code only a
-# real display runs (the X11 canvas, the descriptor watches, GLib's loop
-# inside FLTK's, the accessibility module and its D-Bus client) runs under
+# real display runs (the X11 window and its presentation, the poll() loop,
+# GLib's loop inside it, the accessibility module and its D-Bus client) runs under
 # the sanitizers too.
 #
 #   tests/sanitizers/desktop.sh PROGRAM [PATTERN...]

@@ -3,7 +3,7 @@
 // the library: an exception that escaped from one of them.
 //
 // The window systems call us back from code that no C++ exception may cross
-// (FLTK's C-style dispatch, a window procedure). So every callback runs
+// (Xlib's C callbacks, a window procedure). So every callback runs
 // inside guarded(): the first exception is kept, the loop is asked to end
 // (each backend says how, in stopLoop), and runLoop - or a message box's own
 // loop - throws it again once we are back in our own frames.

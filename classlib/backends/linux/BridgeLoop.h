@@ -1,7 +1,8 @@
 #pragma once
 // The event loop as the accessibility bridge (OnDemandBridge, the D-Bus
 // watch, the module with ATK and GLib in it) sees it, whatever loop the
-// backend runs: the FLTK program's or the shared poll() loop of EventLoop.h.
+// backend runs (today the shared poll() loop of EventLoop.h, through
+// EventLoopBridge).
 // The module reaches the program's loop only through this interface, so the
 // process keeps one registry of descriptors: the backend's.
 //

@@ -1,11 +1,11 @@
 #pragma once
-// The X11 backend's accessibility publisher: the library's accessible trees
+// The Linux desktop's accessibility publisher: the library's accessible trees
 // as ATK objects, which Debian's atk-bridge puts on the AT-SPI bus that
 // Orca and every other AT-SPI client read.
 //
 // It lives in the accessibility module, which the program loads only when
 // an assistive technology wants it (OnDemandBridge). Started, it runs
-// GLib's loop inside FLTK's, points ATK's toolkit hooks here and starts
+// GLib's loop inside the program's, points ATK's toolkit hooks here and starts
 // atk-bridge; a bridge that cannot start says so and is dropped.
 
 #include <deque>
@@ -23,7 +23,7 @@
 struct _AtkObject;
 struct DBusPendingCall;
 
-namespace classlib::x11 {
+namespace classlib::atspi {
 
 class GlibLoop;
 
@@ -86,4 +86,4 @@ private:
     std::unique_ptr<linuxdesktop::BridgeLoop::Handle> announcing_;
 };
 
-}  // namespace classlib::x11
+}  // namespace classlib::atspi

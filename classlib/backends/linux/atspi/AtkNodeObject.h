@@ -9,7 +9,7 @@
 
 #include "classlib/platform/Accessibility.h"
 
-namespace classlib::x11 {
+namespace classlib::atspi {
 
 class AtkBridge;
 
@@ -23,4 +23,4 @@ void DetachNodeObject(AtkObject* object);
 AtkObject* NewApplicationObject(AtkBridge& bridge);
 void DetachApplicationObject(AtkObject* object);
 
-}  // namespace classlib::x11
+}  // namespace classlib::atspi

@@ -4,11 +4,11 @@
 #include <memory>
 
 #include "classlib/backends/linux/BridgeModule.h"
-#include "classlib/backends/x11/atspi/AtkBridge.h"
+#include "classlib/backends/linux/atspi/AtkBridge.h"
 
 extern "C" __attribute__((visibility("default"))) classlib::platform::AccessibilityPublisher* shingo_atspi_open(
     const classlib::linuxdesktop::BridgeModuleStart& start) {
-    using classlib::x11::AtkBridge;
+    using classlib::atspi::AtkBridge;
     if (start.interfaceVersion != classlib::linuxdesktop::kBridgeInterfaceVersion || start.loop == nullptr) return nullptr;
     auto bridge = std::make_unique<AtkBridge>(start.programName, *start.loop);
     for (const auto& [window, native] : start.windows) bridge->windowAdded(*window, *native);

@@ -1,4 +1,4 @@
-#include "classlib/backends/x11/atspi/AtkToolkit.h"
+#include "classlib/backends/linux/atspi/AtkToolkit.h"
 
 #include <atk/atk.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 
 #include "classlib/backends/linux/BridgeLoop.h"
-#include "classlib/backends/x11/atspi/AtkBridge.h"
+#include "classlib/backends/linux/atspi/AtkBridge.h"
 
-namespace classlib::x11 {
+namespace classlib::atspi {
 namespace {
 
 // ATK calls its hooks without any user data, so the bridge they serve has to
@@ -122,4 +122,4 @@ void RemoveToolkitHooks() {
     current = nullptr;
 }
 
-}  // namespace classlib::x11
+}  // namespace classlib::atspi

@@ -1,10 +1,10 @@
-#include "classlib/backends/x11/atspi/GlibLoop.h"
+#include "classlib/backends/linux/atspi/GlibLoop.h"
 
 #include <poll.h>
 
 #include <utility>
 
-namespace classlib::x11 {
+namespace classlib::atspi {
 namespace {
 
 using linuxdesktop::BridgeReadable;
@@ -129,4 +129,4 @@ bool GlibLoop::watchDescriptors() {
     return !unwatched;
 }
 
-}  // namespace classlib::x11
+}  // namespace classlib::atspi

@@ -1,4 +1,4 @@
-#include "classlib/backends/x11/atspi/AtkBridge.h"
+#include "classlib/backends/linux/atspi/AtkBridge.h"
 
 #include <atk-bridge.h>
 #include <atk/atk.h>
@@ -9,11 +9,11 @@
 #include <utility>
 
 #include "classlib/platform/Backend.h"
-#include "classlib/backends/x11/atspi/AtkNodeObject.h"
-#include "classlib/backends/x11/atspi/AtkToolkit.h"
-#include "classlib/backends/x11/atspi/GlibLoop.h"
+#include "classlib/backends/linux/atspi/AtkNodeObject.h"
+#include "classlib/backends/linux/atspi/AtkToolkit.h"
+#include "classlib/backends/linux/atspi/GlibLoop.h"
 
-namespace classlib::x11 {
+namespace classlib::atspi {
 namespace {
 
 // While atk-bridge starts, GLib's messages go nowhere: a desktop without the
@@ -276,4 +276,4 @@ platform::Point AtkBridge::ScreenOrigin(const platform::AccessibleNode& node) co
     return it == natives_.end() ? platform::Point{} : it->second->screenOrigin();
 }
 
-}  // namespace classlib::x11
+}  // namespace classlib::atspi

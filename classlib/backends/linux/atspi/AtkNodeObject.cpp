@@ -1,13 +1,13 @@
-#include "classlib/backends/x11/atspi/AtkNodeObject.h"
+#include "classlib/backends/linux/atspi/AtkNodeObject.h"
 
 #include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
 
-#include "classlib/backends/x11/atspi/AtkBridge.h"
+#include "classlib/backends/linux/atspi/AtkBridge.h"
 
-namespace classlib::x11 {
+namespace classlib::atspi {
 namespace {
 
 using platform::AccessibleNode;
@@ -561,4 +561,4 @@ AtkObject* NewApplicationObject(AtkBridge& bridge) {
 
 void DetachApplicationObject(AtkObject* object) { reinterpret_cast<AppObject*>(object)->bridge = nullptr; }
 
-}  // namespace classlib::x11
+}  // namespace classlib::atspi

@@ -15,7 +15,7 @@
 
 #include "classlib/backends/linux/BridgeLoop.h"
 
-namespace classlib::x11 {
+namespace classlib::atspi {
 
 class GlibLoop {
 public:
@@ -57,4 +57,4 @@ private:
     std::unique_ptr<linuxdesktop::BridgeLoop::Handle> wake_;
 };
 
-}  // namespace classlib::x11
+}  // namespace classlib::atspi

@@ -6,7 +6,7 @@
 
 #include "classlib/backends/linux/BridgeLoop.h"
 
-namespace classlib::x11 {
+namespace classlib::atspi {
 
 class AtkBridge;
 
@@ -19,4 +19,4 @@ void RemoveToolkitHooks();
 // on the key; true if one of them consumed it.
 [[nodiscard]] bool OfferKeyToListeners(const linuxdesktop::RawKey& key);
 
-}  // namespace classlib::x11
+}  // namespace classlib::atspi
