@@ -27,7 +27,8 @@ Why each setting is there:
     IPAPGothic, so Japanese in a message box is drawn instead of boxes;
   - the logical resolution (LogPixels) is set per prefix and can be changed
     between programs (each new process reads it);
-  - WINEDEBUG=-all keeps Wine's diagnostics out of test output, and Mono,
+  - WINEDEBUG=-all,err+virtual keeps Wine's diagnostics out of test output
+    but for the one that says a process could not start (LOST_START), and Mono,
     Gecko and the menu builder are switched off: nothing here needs them and
     the first two would try to download themselves.
 """
@@ -81,6 +82,21 @@ def multi_sz(strings):
 
 class WineError(RuntimeError):
     pass
+
+
+# Now and then a Wine process dies before any of its Windows code has run:
+# Wine's loader finds the fixed address of the shared user data (0x7ffe0000)
+# already taken by something of the new Unix process, prints
+#     err:virtual:virtual_alloc_first_teb wine: failed to map the shared user data: c0000018
+# (STATUS_CONFLICTING_ADDRESSES) and exits with status 1. Seen once in about
+# 480 `reg add` runs (a loop of the scaling case's steps, pinned to two busy
+# cores), and as the CI's `reg add ... LogPixels ended with status 1` in the
+# same case, twice. It is Wine's: upstream's wine-preloader reserves those
+# addresses before the dynamic loader maps anything, and Debian's wine64
+# package ships no preloader. A command that died so never ran, so it is
+# run again; anything else a command says stays a failure.
+LOST_START = "failed to map the shared user data"
+START_ATTEMPTS = 3
 
 
 def _said(log, limit=4000):
@@ -157,8 +173,10 @@ class WinePrefix:
         env.update({
             "WINEPREFIX": self.path,
             "WINEARCH": "win64",
-            # SHINGO_WINEDEBUG brings Wine's diagnostics back when a run is looked into.
-            "WINEDEBUG": os.environ.get("SHINGO_WINEDEBUG", "-all"),
+            # SHINGO_WINEDEBUG brings Wine's diagnostics back when a run is
+            # looked into. Memory errors are always let through: they are
+            # how a process that could not even start says why (LOST_START).
+            "WINEDEBUG": os.environ.get("SHINGO_WINEDEBUG", "-all,err+virtual"),
             "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d",
             "WINELOADER": WINE,
             "WINESERVER": WINESERVER,
@@ -297,19 +315,27 @@ class WinePrefix:
         or a time-out raises WineError with the command's status and all it
         printed. The output goes to a file, not a pipe: Wine's services,
         which a command may start, outlive it with its descriptors, and a
-        pipe they hold would never reach its end."""
-        with tempfile.TemporaryFile(dir=self.root) as log:
-            proc = self.popen(args, extra_env, stdout=log, stderr=subprocess.STDOUT,
-                              start_new_session=True)
-            try:
-                status = proc.wait(timeout)
-            except subprocess.TimeoutExpired:
-                proc.kill()
-                proc.wait()
-                raise WineError("%s took longer than %d s%s"
-                                % (" ".join(args), timeout, _said(log))) from None
-            if status != 0:
-                raise WineError("%s ended with status %d%s" % (" ".join(args), status, _said(log)))
+        pipe they hold would never reach its end. A start that Wine lost
+        before the command ran (LOST_START) is tried again."""
+        for attempt in range(1, START_ATTEMPTS + 1):
+            with tempfile.TemporaryFile(dir=self.root) as log:
+                proc = self.popen(args, extra_env, stdout=log, stderr=subprocess.STDOUT,
+                                  start_new_session=True)
+                try:
+                    status = proc.wait(timeout)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait()
+                    raise WineError("%s took longer than %d s%s"
+                                    % (" ".join(args), timeout, _said(log))) from None
+                if status == 0:
+                    return
+                said = _said(log)
+                if status == 1 and LOST_START in said and attempt < START_ATTEMPTS:
+                    print("wineprefix: Wine lost the start of %s (%s); starting it again"
+                          % (args[0], LOST_START), file=sys.stderr)
+                    continue
+                raise WineError("%s ended with status %d%s" % (" ".join(args), status, said))
 
     def import_registry(self, text):
         path = os.path.join(self.root, "settings.reg")
