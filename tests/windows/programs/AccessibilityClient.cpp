@@ -360,7 +360,7 @@ int Watch(DWORD seconds, bool describe, bool anyProcess, bool reader = false) {
     unsigned long answered = 0;  // events whose object the program gave
     std::size_t maxQueued = 0;   // the longest the queue was when a read began
     unsigned long read = 0;      // events whose object was asked for
-    unsigned long dropped = 0;   // a reader's events of windows gone, not read
+    std::size_t dropped = 0;     // a reader's events of windows gone, not read
     const DWORD end = GetTickCount() + seconds * 1000;
     // Listening to every process, the first window heard from is the one
     // whose end ends the listening.
