@@ -58,9 +58,23 @@ async function serve(directory, { plain = false } = {}) {
 
 // The program's page, loaded and showing its first complete frame.
 async function openProgram(page, url) {
+  const windowShown = () => page.waitFor('the program\'s window',
+    () => document.querySelector('[role="button"][aria-label="青"]') !== null, undefined, 20000);
   await page.goto(url);
-  await page.waitFor('the program\'s window', () => document.querySelector('[role="button"][aria-label="青"]') !== null,
-    undefined, 20000);
+  try {
+    await windowShown();
+  } catch (error) {
+    // Now and then (about one full run in five, only in the case that
+    // opens the page six times over) WebKitGTK's driver could not read a
+    // page it had just opened for the whole 20 s, with an empty message;
+    // the same case passed at once on its own. That is opened once more,
+    // and the run says so; a page that can be read but shows no window
+    // still fails at once.
+    if (!/could not be read/.test(error.message)) throw error;
+    page.notes.push(`opened ${url} again: ${error.message}`);
+    await page.goto(url);
+    await windowShown();
+  }
   await settle(page);
   return page;
 }

@@ -105,6 +105,7 @@ async function runEngine(name, selected, servers) {
       }
       const time = `${Date.now() - started} ms`;
       for (const line of said) print(`     ${line}`);
+      for (const line of page ? page.notes : []) print(`     harness: ${line}`);
       if (failure && known) {
         print(`known ${testCase.name} (${time}): ${known}\n       ${failure.split('\n')[0]}`);
         ++tally.notApplicable;

@@ -19,6 +19,7 @@ class Page {
     this.options = options;
     this.noise = [];           // console errors and warnings, page errors
     this.failedRequests = [];  // requests refused or answered with an error
+    this.notes = [];           // what the harness did that a case did not ask for
   }
 
   async click(x, y) {
@@ -52,7 +53,7 @@ class Page {
       }
       if (Date.now() > end) {
         throw new Error('timed out waiting for ' + what +
-          (unreadable ? ' (the page could not be read: ' + unreadable.message + ')' : ''));
+          (unreadable ? ' (the page could not be read: ' + unreadable.name + ': ' + unreadable.message + ')' : ''));
       }
       await this.pause(20);
     }
