@@ -5,8 +5,8 @@
 namespace classlib::linuxdesktop::dbus {
 namespace {
 
-// The header fields a message may carry (D-Bus specification, "Message
-// Format").
+// The header fields a message may carry (the D-Bus message format, its
+// header field codes).
 enum Field : std::uint8_t {
     kPath = 1,
     kInterface = 2,
@@ -21,7 +21,7 @@ enum Field : std::uint8_t {
 // A message larger than this is not one the program asked for; reading
 // stops rather than buffering it.
 constexpr std::size_t kLargestMessage = 16u << 20;
-// Types nest (variants in arrays in variants); the specification allows 64
+// Types nest (variants in arrays in variants); D-Bus allows 64
 // levels, the program needs three.
 constexpr int kDeepestNesting = 64;
 
