@@ -3,8 +3,9 @@
 for the unit tests: python3 focus_walk_header.py TABLE.json OUT.h"""
 
 import json
-import os
 import sys
+
+from generated_header import c_string, opening, write
 
 KEYS = {
     "Tab": "{Key::Tab, {}}",
@@ -18,22 +19,10 @@ KEYS = {
 }
 
 
-def c_string(text):
-    return json.dumps(text, ensure_ascii=False)
-
-
 def main(source, target):
     with open(source, encoding="utf-8") as f:
         table = json.load(f)
-    lines = [
-        "#pragma once",
-        "// Generated from tests/shared/%s: do not edit." % source.replace("\\", "/").split("/")[-1],
-        "#include <ostream>",
-        "#include <string>",
-        "#include <vector>",
-        '#include "classlib/platform/Backend.h"',
-        "namespace shingo::test::focuswalk {",
-        "using classlib::platform::Key;",
+    lines = opening(source, "shingo::test::focuswalk") + [
         "struct Stroke { Key key; classlib::platform::Modifiers modifiers; };",
         "struct Step { Stroke stroke; std::string control; };",
         "struct Walk { std::string name; std::vector<Step> steps; };",
@@ -54,9 +43,7 @@ def main(source, target):
         lines.append("    {{%s}, %s}," % (", ".join(KEYS[k] for k in keys), c_string(lamp)))
     lines.append("};")
     lines.append("}  // namespace shingo::test::focuswalk")
-    os.makedirs(os.path.dirname(os.path.abspath(target)), exist_ok=True)
-    with open(target, "w", encoding="utf-8") as f:
-        f.write("\n".join(lines) + "\n")
+    write(target, lines)
 
 
 if __name__ == "__main__":

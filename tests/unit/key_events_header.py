@@ -3,12 +3,9 @@
 for the unit tests: python3 key_events_header.py TABLE.json OUT.h"""
 
 import json
-import os
 import sys
 
-
-def c_string(text):
-    return json.dumps(text, ensure_ascii=False)
+from generated_header import c_string, opening, write
 
 
 def c_bool(value):
@@ -23,15 +20,7 @@ def event(e):
 def main(source, target):
     with open(source, encoding="utf-8") as f:
         table = json.load(f)
-    lines = [
-        "#pragma once",
-        "// Generated from tests/shared/%s: do not edit." % source.replace("\\", "/").split("/")[-1],
-        "#include <ostream>",
-        "#include <string>",
-        "#include <vector>",
-        '#include "classlib/platform/Backend.h"',
-        "namespace shingo::test::keyevents {",
-        "using classlib::platform::Key;",
+    lines = opening(source, "shingo::test::keyevents") + [
         "struct Event { std::string key; std::string code; bool shift; bool control; bool alt; };",
         "// One chord as one engine sends it: its keydowns in order (the",
         "// modifiers' own first), and what the chord's own key must become.",
@@ -55,9 +44,7 @@ def main(source, target):
                 "U'%s'" % character if character else "0", c_bool(means["taken"])))
     lines.append("};")
     lines.append("}  // namespace shingo::test::keyevents")
-    os.makedirs(os.path.dirname(os.path.abspath(target)), exist_ok=True)
-    with open(target, "w", encoding="utf-8") as f:
-        f.write("\n".join(lines) + "\n")
+    write(target, lines)
 
 
 if __name__ == "__main__":
