@@ -459,8 +459,11 @@ class SwayWayland(SwayXwayland):
 
     what = "sway"
     TOOLS = ("sway", "grim", "wtype", "swaymsg", "wayland-scanner", "g++")
+    # No hide_cursor here: sway takes the pointer's focus from the window
+    # under it when it hides the cursor, and a click that follows then
+    # reaches no window. grim leaves the cursor out of its pictures anyway
+    # (unless asked with -c).
     CONFIG = """output HEADLESS-1 mode {width}x{height} position 0 0
-seat * hide_cursor 1
 xwayland disable
 exec sh -c 'echo "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" >display.new; mv display.new display'
 """
