@@ -1,98 +1,44 @@
 #include "classlib/backends/xlib/XlibBackend.h"
 
-// Before any X header: X.h defines Always, one of the wishes' names.
-#include "classlib/backends/linux/OnDemandBridge.h"
-
-#include <fontconfig/fontconfig.h>
-
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
 #include <chrono>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <utility>
 
-#include "classlib/backends/linux/Descriptors.h"
-#include "classlib/backends/linux/EventLoopBridge.h"
-#include "classlib/backends/linux/PeriodicTimer.h"
+#include "classlib/backends/linux/DesktopBackend.h"
 #include "classlib/backends/linux/SessionSignals.h"
-#include "classlib/backends/pixels/SystemText.h"
-#include "classlib/backends/xlib/LoopState.h"
 #include "classlib/backends/xlib/XConnection.h"
 #include "classlib/backends/xlib/XlibWindow.h"
 
 namespace classlib::xlib {
 namespace {
 
-// A running timer as the library holds it: the loop counts it, so that the
-// loop ends when no window is shown and no timer runs.
-class Timer final : public platform::SystemTimer {
+class XlibBackend final : public linuxdesktop::DesktopBackend {
 public:
-    Timer(std::unique_ptr<linuxdesktop::PeriodicTimer> timer, std::shared_ptr<LoopState> loop)
-        : timer_(std::move(timer)), loop_(std::move(loop)) {
-        ++loop_->liveTimers;
-    }
-    ~Timer() override {
-        timer_.reset();
-        --loop_->liveTimers;
-    }
-    Timer(const Timer&) = delete;
-    Timer& operator=(const Timer&) = delete;
-
-private:
-    std::unique_ptr<linuxdesktop::PeriodicTimer> timer_;
-    std::shared_ptr<LoopState> loop_;
-};
-
-// With no font at all every caption would be missing, and "no Japanese
-// font" would be the wrong thing to tell the user: most often fontconfig
-// could not even read its configuration, for want of a file descriptor.
-void requireSomeFont() {
-    if (FcInit() == FcTrue) {
-        const FcFontSet* fonts = FcConfigGetFonts(FcConfigGetCurrent(), FcSetSystem);
-        if (fonts != nullptr && fonts->nfont > 0) return;
-    }
-    if (const std::string shortage = linuxdesktop::descriptorShortage(); !shortage.empty())
-        throw std::runtime_error("fontconfig could not read its configuration or any font: " + shortage);
-    throw std::runtime_error(
-        "fontconfig finds no fonts at all (is its configuration in /etc/fonts readable, and fontconfig-config "
-        "installed?)");
-}
-
-class XlibBackend final : public platform::Backend {
-public:
-    XlibBackend(std::string_view programName, std::shared_ptr<LoopState> loop,
+    XlibBackend(std::string_view programName, std::shared_ptr<linuxdesktop::DesktopLoop> loop,
                 std::unique_ptr<linuxdesktop::SessionSignals> signals, std::unique_ptr<XConnection> connection)
-        : loop_(std::move(loop)),
-          signals_(std::move(signals)),
+        : DesktopBackend(programName, std::move(loop), std::move(signals)),
           connection_(std::move(connection)),
-          text_(std::string(programName)),
-          windows_(*connection_, *loop_, text_),
-          bridgeLoop_(loop_->events, bridgeHooks(*loop_)) {
+          windows_(*connection_, this->loop(), text()) {
         Display* display = connection_->display();
         // A held key repeats as presses alone, without a release between
         // them, as on other systems.
         XkbSetDetectableAutoRepeat(display, True, nullptr);
-        connectionWatch_ = loop_->events.watch(connection_->fd(), linuxdesktop::FdReadable,
-                                               [this](short) { dispatchEvents(); });
+        connectionWatch_ = this->loop().events.watch(connection_->fd(), linuxdesktop::FdReadable,
+                                                     [this](short) { dispatchEvents(); });
         // Before every wait: what Xlib has already read is handled, what is
         // damaged and due is painted, and everything goes out to the server.
-        idle_ = loop_->events.beforeWait([this] { return beforeWait(); });
-        // With NO_AT_BRIDGE=1 the library keeps no accessible model at
-        // all; otherwise the bridge comes when it is wanted.
-        using linuxdesktop::AccessibilityWish;
-        if (const AccessibilityWish wish = linuxdesktop::AccessibilityWishFromEnvironment();
-            wish != AccessibilityWish::Never)
-            accessibility_ =
-                std::make_unique<linuxdesktop::OnDemandBridge>(std::string(programName), bridgeLoop_, wish);
+        idle_ = this->loop().events.beforeWait([this] { return beforeWait(); });
+        startAccessibility();
     }
 
     ~XlibBackend() override {
         // The bridge leaves the bus before the loop and the windows' shared
         // parts go.
-        accessibility_.reset();
+        endAccessibility();
         idle_.reset();
         connectionWatch_.reset();
     }
@@ -105,50 +51,14 @@ public:
         return std::make_unique<XlibWindow>(windows_, events, className);
     }
 
-    std::unique_ptr<platform::SystemTimer> startTimer(std::uint32_t intervalMs, std::function<void()> tick) override {
-        std::unique_ptr<linuxdesktop::PeriodicTimer> timer = linuxdesktop::PeriodicTimer::start(
-            loop_->events, intervalMs, [loop = loop_.get(), tick = std::move(tick)] { loop->guarded(tick); });
-        if (!timer) return nullptr;
-        return std::make_unique<Timer>(std::move(timer), loop_);
-    }
-
-    void runLoop() override {
-        // With no window shown and no timer running nothing could ever
-        // happen again, and the loop ends.
-        while (!loop_->quitRequested && (windows_.anyShown() || loop_->liveTimers > 0 || loop_->events.hasPosted()))
-            loop_->events.turn();
-        // The request is used up, so a later runLoop runs again.
-        loop_->quitRequested = false;
-        XFlush(connection_->display());
-        loop_->rethrowFailure();
-    }
-
-    void quit() override { loop_->quitRequested = true; }
-
-    // The loop of a modal form (the library's message form among them):
-    // runLoop's, until the form is done; a quit request stays for the loop
-    // outside.
-    void runModalLoop(const std::function<bool()>& finished) override {
-        while (!loop_->quitRequested && !finished()) loop_->events.turn();
-        loop_->rethrowFailure();
-    }
-
     // Nothing on X11 hands a program a show state: a program started from a
     // desktop or a shell comes up normally.
     platform::ShowState startupShowState() override { return platform::ShowState::Normal; }
     int screenDpi() override { return connection_->dpi(); }
-    platform::AccessibilityPublisher* accessibility() override { return accessibility_.get(); }
-    platform::FontMetrics fontMetrics(const platform::FontSpec& font) override { return text_.metrics(font); }
-    int textWidth(const platform::FontSpec& font, std::string_view utf8) override { return text_.width(font, utf8); }
 
 private:
-    static linuxdesktop::EventLoopBridge::Hooks bridgeHooks(LoopState& loop) {
-        return {[&loop](const std::function<void()>& call) { loop.guarded(call); },
-                [&loop](std::function<bool(const linuxdesktop::RawKey&)> listener) {
-                    loop.offerKey = std::move(listener);
-                },
-                [&loop](std::function<void()> call) { loop.afterFirstPaint = std::move(call); }};
-    }
+    [[nodiscard]] bool anyWindowShown() const override { return windows_.anyShown(); }
+    void flush() override { XFlush(connection_->display()); }
 
     // How many events it handled.
     int dispatchEvents() {
@@ -163,7 +73,7 @@ private:
             // Which windows take input while a modal form is open is the
             // library's business: every window gets its own events.
             if (XlibWindow* window = windows_.find(event.xany.window)) window->handle(event);
-            if (loop_->quitRequested) break;
+            if (loop().quitRequested) break;
         }
         return handled;
     }
@@ -190,15 +100,10 @@ private:
         return wait;
     }
 
-    std::shared_ptr<LoopState> loop_;
-    std::unique_ptr<linuxdesktop::SessionSignals> signals_;
     std::unique_ptr<XConnection> connection_;
-    pixels::SystemText text_;
     WindowRegistry windows_;
     std::unique_ptr<linuxdesktop::FdWatch> connectionWatch_;
     std::unique_ptr<linuxdesktop::WaitHook> idle_;
-    linuxdesktop::EventLoopBridge bridgeLoop_;
-    std::unique_ptr<linuxdesktop::OnDemandBridge> accessibility_;
 };
 
 }  // namespace
@@ -206,11 +111,11 @@ private:
 std::unique_ptr<platform::Backend> openBackend(std::string_view programName) {
     // The signal handlers go in before the display opens, so that SIGTERM
     // or Ctrl+C right after start ends the program as cleanly as later on.
-    auto loop = std::make_shared<LoopState>();
+    auto loop = std::make_shared<linuxdesktop::DesktopLoop>();
     auto signals = std::make_unique<linuxdesktop::SessionSignals>(loop->events, [loop] { loop->quitRequested = true; });
     auto connection = std::make_unique<XConnection>(programName);
     signals->displayOpened();
-    requireSomeFont();
+    linuxdesktop::requireSomeFont();
     return std::make_unique<XlibBackend>(programName, std::move(loop), std::move(signals), std::move(connection));
 }
 

@@ -284,8 +284,7 @@ void XlibWindow::paint(const platform::Rect& rect) {
     }
     painted_ = true;
     presenter_->present(picture_.pixels().data(), picture_.width(), picture_.height(), dirty);
-    LoopState& loop = registry_.loop();
-    if (loop.afterFirstPaint) loop.guarded(std::exchange(loop.afterFirstPaint, nullptr));
+    registry_.loop().painted();
 }
 
 void XlibWindow::setActive(bool active) {
@@ -301,7 +300,7 @@ void XlibWindow::endPress() {
 }
 
 bool XlibWindow::takenByAssistiveTechnology(const XKeyEvent& event, KeySym typed, const char* text, int length) {
-    LoopState& loop = registry_.loop();
+    linuxdesktop::DesktopLoop& loop = registry_.loop();
     if (!loop.offerKey) return false;
     linuxdesktop::RawKey key;
     key.press = event.type == KeyPress;

@@ -18,7 +18,7 @@
 #include "classlib/backends/common/PaintPacer.h"
 #include "classlib/backends/pixels/PixelBuffer.h"
 #include "classlib/backends/pixels/TextRasteriser.h"
-#include "classlib/backends/xlib/LoopState.h"
+#include "classlib/backends/linux/DesktopLoop.h"
 #include "classlib/backends/xlib/Presenter.h"
 #include "classlib/backends/xlib/XConnection.h"
 #include "classlib/platform/Backend.h"
@@ -92,10 +92,10 @@ private:
 // is which, so the backend's dispatch finds a window by its id.
 class WindowRegistry {
 public:
-    WindowRegistry(const XConnection& connection, LoopState& loop, pixels::TextRasteriser& text)
+    WindowRegistry(const XConnection& connection, linuxdesktop::DesktopLoop& loop, pixels::TextRasteriser& text)
         : connection_(connection), loop_(loop), text_(text) {}
     [[nodiscard]] const XConnection& connection() const { return connection_; }
-    [[nodiscard]] LoopState& loop() const { return loop_; }
+    [[nodiscard]] linuxdesktop::DesktopLoop& loop() const { return loop_; }
     [[nodiscard]] pixels::TextRasteriser& text() const { return text_; }
     void add(XlibWindow& window) { windows_.push_back(&window); }
     void remove(const XlibWindow& window);
@@ -105,7 +105,7 @@ public:
 
 private:
     const XConnection& connection_;
-    LoopState& loop_;
+    linuxdesktop::DesktopLoop& loop_;
     pixels::TextRasteriser& text_;
     std::vector<XlibWindow*> windows_;
 };
