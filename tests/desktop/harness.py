@@ -513,12 +513,24 @@ class XSession:
 _session = None
 
 
+def end_session():
+    """Lets go of what the session holds on the desktop (the Wayland seat's
+    keyboard and pointer), before the desktop itself ends."""
+    global _session
+    if _session is not None and hasattr(_session, "close"):
+        _session.close()
+    _session = None
+
+
 def session():
     global _session
     if _session is None:
         if getattr(_desktop, "wm", None) == "sway":
             import xwayland
             _session = xwayland.XwaylandSession(_desktop.server)
+        elif getattr(_desktop, "wm", None) == "sway-wayland":
+            import wayland_session
+            _session = wayland_session.WaylandSession(_desktop.server)
         else:
             _session = XSession()
     return _session
@@ -681,12 +693,15 @@ class App:
 
     # -- life
 
-    def start(self):
+    def environment(self):
         env = dict(os.environ)
         if not self.accessible:
             # The switch every ATK toolkit honours: no accessibility bridge.
             env["NO_AT_BRIDGE"] = "1"
-        options = dict(env=env, stdin=subprocess.DEVNULL, stdout=self._log,
+        return env
+
+    def start(self):
+        options = dict(env=self.environment(), stdin=subprocess.DEVNULL, stdout=self._log,
                        stderr=subprocess.STDOUT, cwd=tempfile.gettempdir())
         options.update(self.popen)
         argv0 = self.binary if self.argv0 is None else self.argv0
@@ -757,6 +772,12 @@ class App:
             return not own.uniform() and self.x.grab(ox, oy, width, height) == own
         if not wait_for(probe, timeout):
             raise AssertionError("the screen never showed what the main window drew")
+
+    def frame_counter(self, rect):
+        """A counter of the frames drawn on `rect` (client coordinates) of
+        the main window, for a `with` block (frames.py)."""
+        import frames
+        return frames.FrameCounter(self.window.id, rect)
 
     def wait_exit(self, timeout=5.0):
         try:

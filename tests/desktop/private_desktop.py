@@ -239,6 +239,10 @@ WINDOW_MANAGERS = {"openbox": WindowManager, "mutter": Mutter}
 # and close it for a taskbar (_NET_CLOSE_WINDOW), and can be replaced while
 # the windows stay.
 STACKING_WM_FEATURES = ("close box", "minimise", "replaceable window manager")
+# And what every X server offers, Xwayland's too, and Wayland does not: a
+# window's ICCCM properties (WM_NORMAL_HINTS) and client messages
+# (WM_DELETE_WINDOW) that any other client can read or send.
+X_FEATURES = ("X window properties",)
 
 
 class SwayXwayland:
@@ -292,7 +296,7 @@ exec sh -c 'xhost +si:localuser:root >xhost.log 2>&1; echo "$DISPLAY" >display.n
         self.home = unprivileged.private_home("shingo-sway-")
         config = os.path.join(self.home, "sway.config")
         with open(config, "w") as out:
-            out.write(self.CONFIG.format(width=self.width, height=self.height))
+            out.write(self.config())
         unprivileged.chown_tree(self.home)
         self.log = os.path.join(self.home, "sway.log")
         with open(self.log, "wb") as log:
@@ -383,17 +387,24 @@ exec sh -c 'xhost +si:localuser:root >xhost.log 2>&1; echo "$DISPLAY" >display.n
         return json.loads(self.tool(["swaymsg", "-t", "get_tree"], text=True,
                                     check=True).stdout)
 
+    def config(self):
+        return self.CONFIG.format(width=self.width, height=self.height)
+
     def grab(self, x, y, w, h):
         """(width, height, RGB bytes) of a layout rectangle as the
         compositor shows it."""
-        done = self.tool(["grim", "-t", "ppm", "-g", "%d,%d %dx%d" % (x, y, w, h), "-"])
+        return self._grim(x, y, w, h, 1)
+
+    def _grim(self, x, y, w, h, scale):
+        done = self.tool(["grim", "-t", "ppm", "-s", str(scale), "-g",
+                          "%d,%d %dx%d" % (x, y, w, h), "-"])
         if done.returncode != 0:
             raise RuntimeError("grim: %s" % done.stderr.decode(errors="replace"))
         # grim's header is "P6\nW H\n255\n"; the pixels follow at once.
         magic, size, depth, rgb = done.stdout.split(b"\n", 3)
         width, height = (int(v) for v in size.split())
         if magic != b"P6" or depth != b"255" or len(rgb) != width * height * 3:
-            raise RuntimeError("grim wrote no 8-bit PPM of %dx%d" % (w, h))
+            raise RuntimeError("grim wrote no 8-bit PPM of %dx%d at scale %d" % (w, h, scale))
         return width, height, rgb
 
     def log_tail(self, lines=20):
@@ -463,10 +474,35 @@ class SwayWayland(SwayXwayland):
     # under it when it hides the cursor, and a click that follows then
     # reaches no window. grim leaves the cursor out of its pictures anyway
     # (unless asked with -c).
-    CONFIG = """output HEADLESS-1 mode {width}x{height} position 0 0
+    # The program's main window can be resized, so sway would tile it:
+    # it floats, as under a stacking window manager, and keeps the size it
+    # asks for. Alt+F4 is the compositor's close, as on the Xwayland desktop.
+    # The output's mode is the layout's size times its scale, so that the
+    # layout stays as large at every scale.
+    CONFIG = """output HEADLESS-1 mode {mode_width}x{mode_height} position 0 0 scale {scale}
 xwayland disable
+for_window [app_id="shingo"] floating enable
+bindsym Mod1+F4 kill
 exec sh -c 'echo "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" >display.new; mv display.new display'
 """
+
+    def __init__(self, work, screen=SCREEN, scale=1):
+        super().__init__(work, screen)
+        self.scale = scale
+
+    def config(self):
+        return self.CONFIG.format(mode_width=self.width * self.scale,
+                                  mode_height=self.height * self.scale, scale=self.scale)
+
+    def set_scale(self, scale):
+        """Gives the output another scale: programs started from now on
+        meet it (and running ones are told, as wl_output.scale says)."""
+        self.swaymsg("output HEADLESS-1 mode %dx%d scale %d"
+                     % (self.width * scale, self.height * scale, scale))
+        self.scale = scale
+
+    def grab(self, x, y, w, h):
+        return self._grim(x, y, w, h, self.scale)
 
     def _started(self):
         pass
@@ -513,8 +549,10 @@ class PrivateDesktop:
     While it is open, os.environ's DISPLAY names its server (and the bus's
     address is in os.environ too), so that what the tests start finds them."""
 
-    def __init__(self, screen=SCREEN, wm="openbox", wine=False, session_bus=False):
+    def __init__(self, screen=SCREEN, wm="openbox", wine=False, session_bus=False, scale=1):
         self.screen = screen
+        # The output's scale, on sway with no X server.
+        self.scale = scale
         self.wm = "openbox" if wm is True else (wm or None)
         if self.wm is not None and self.wm not in WINDOW_MANAGERS and self.wm not in ("sway", "sway-wayland"):
             raise ValueError("unknown window manager %r" % wm)
@@ -537,7 +575,7 @@ class PrivateDesktop:
         """What this desktop offers the cases (harness.offer)."""
         if self.wm == "sway-wayland":
             return ("wayland",)
-        return STACKING_WM_FEATURES if self.wm in WINDOW_MANAGERS else ()
+        return (X_FEATURES + STACKING_WM_FEATURES) if self.wm in WINDOW_MANAGERS else X_FEATURES
 
     def __enter__(self):
         return self.open()
@@ -557,14 +595,16 @@ class PrivateDesktop:
         try:
             if self.wm == "sway-wayland":
                 # Nothing may fall back to X: no DISPLAY at all.
-                self.server = SwayWayland(self.work, self.screen).start()
+                self.server = SwayWayland(self.work, self.screen, self.scale).start()
                 self._set_env({"WAYLAND_DISPLAY": self.server.name})
                 self._saved_env.setdefault("DISPLAY", os.environ.pop("DISPLAY", None))
-            elif self.wm == "sway":
-                self.server = SwayXwayland(self.work, self.screen).start()
-                self._set_env({"DISPLAY": self.server.name})
             else:
-                self.server = XServer(self.work, self.screen).start()
+                # The program takes Wayland whenever WAYLAND_DISPLAY names
+                # a compositor: on an X desktop nothing started here may
+                # find the one of the session the tests run in.
+                self._saved_env.setdefault("WAYLAND_DISPLAY", os.environ.pop("WAYLAND_DISPLAY", None))
+                kind = SwayXwayland if self.wm == "sway" else XServer
+                self.server = kind(self.work, self.screen).start()
                 self._set_env({"DISPLAY": self.server.name})
             if self.session_bus:
                 self.bus = SessionBus(self.work).start()

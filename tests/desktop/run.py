@@ -1,6 +1,7 @@
 """Runs the desktop suite against the X11 program or the Windows program.
 
-    run.py [--platform x11] [--desktop openbox|mutter|sway|sway-wayland] [--core] [--input-method ibus]
+    run.py [--platform x11] [--desktop openbox|mutter|sway|sway-wayland [--scale 2]] [--core]
+           [--input-method ibus]
            [--program PROGRAM] [PATTERN...]
     run.py --platform windows [--program EXE] [--hooks-program EXE] [--launcher EXE] [PATTERN...]
     run.py [--platform P] --screenshot OUT.png [--program PROGRAM]
@@ -16,8 +17,10 @@ and a fresh Wine prefix for the Windows program. --desktop mutter puts
 GNOME's window manager (mutter --x11, which composites) in openbox's place;
 --desktop sway runs the X11 program under headless sway's Xwayland
 (private_desktop.SwayXwayland, xwayland.py), as a Wayland session runs it;
---desktop sway-wayland is sway with no X server at all, for the Wayland
-driver (wayland_seat.py).
+--desktop sway-wayland is sway with no X server at all: the program
+draws on Wayland itself, driven through the Wayland driver
+(wayland_seat.py, wayland_session.py), with --scale 2 for an output
+at scale 2 (the program lays out for 192 dpi there).
 --core runs the core cases only (CORE_CASES): what every other desktop
 the X11 program meets must show as openbox does. --input-method ibus
 switches an input method on (input_method.py: ibus and Mozc in hiragana)
@@ -71,6 +74,8 @@ def main(argv):
     parser.add_argument("--platform", choices=["x11", "windows"], default="x11")
     parser.add_argument("--desktop", choices=["openbox", "mutter", "sway", "sway-wayland"], default="openbox")
     parser.add_argument("--core", action="store_true", help="the core cases only")
+    parser.add_argument("--scale", type=int, choices=[1, 2], default=1,
+                        help="the output's scale on sway with no X server (sway-wayland)")
     parser.add_argument("--input-method", choices=["ibus"],
                         help="an input method switched on for every program started")
     parser.add_argument("--program")
@@ -101,7 +106,10 @@ def main(argv):
     # A stop request still ends the program, Wine, openbox and Xvfb.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     windows = args.platform == "windows"
-    desktop = private_desktop.PrivateDesktop(wm=args.desktop, wine=windows, session_bus=not windows)
+    if args.scale != 1 and args.desktop != "sway-wayland":
+        return setup_failed("--scale is the Wayland output's (--desktop sway-wayland)")
+    desktop = private_desktop.PrivateDesktop(wm=args.desktop, wine=windows, session_bus=not windows,
+                                             scale=args.scale)
     try:
         if not windows:
             check_x11_tools()
@@ -114,6 +122,9 @@ def main(argv):
     import harness
     harness.use_desktop(desktop)
     harness.offer(*desktop.features())
+    if args.desktop == "sway-wayland":
+        import wayland_session
+        harness.use_driver(wayland_session.WaylandDriver(desktop.server))
     im = None
     try:
         if args.input_method:
@@ -136,6 +147,7 @@ def main(argv):
         import runner
         return runner.run(args.platform, args.patterns)
     finally:
+        harness.end_session()
         if im is not None:
             im.close()
         desktop.close()

@@ -123,8 +123,9 @@ ROADS = [
 
 
 # Roads that only some desktops have (harness.requires): sway's title bars
-# have no close box.
-ROAD_NEEDS = {"the frame's close box": "close box"}
+# have no close box, and on Wayland no other client can send a window
+# WM_DELETE_WINDOW (the compositor's close is the taskbar's road there).
+ROAD_NEEDS = {"the frame's close box": "close box", "WM_DELETE_WINDOW": "X window properties"}
 
 
 class Closing(DesktopCase):

@@ -4,7 +4,7 @@ on the layout as the window font's height T scales it (12 on X11)."""
 import subprocess
 
 from harness import (BLACK, CLIENT_SIZE, CONTROL, LABELS, LAMPS, READOUT_AREA, WHITE,
-                     DesktopCase, hollow_boxes, only, scale, wait_for)
+                     DesktopCase, hollow_boxes, offered, only, scale, wait_for)
 
 # WM_NORMAL_HINTS flags: a program that insists on its own place sets one of
 # these, and the window manager then puts the window there.
@@ -49,8 +49,9 @@ class FirstView(DesktopCase):
         # The window font measured T pixels, so the layout is scaled by T/12.
         self.assertEqual(app.client_size(), tuple(scale(v, self.t) for v in CLIENT_SIZE),
                          "client area at 96 dpi with the window font measuring %d" % self.t)
-        if self.platform == "x11":
-            # (Wine states a position of its own for every window it maps.)
+        if self.platform == "x11" and "X window properties" in offered():
+            # (Wine states a position of its own for every window it maps;
+            # on Wayland a window cannot ask for a place at all.)
             hints = self.x.prop(app.window, "WM_NORMAL_HINTS")
             flags = hints[0] if hints is not None and len(hints) else 0
             self.assertFalse(flags & (US_POSITION | P_POSITION),
@@ -58,6 +59,10 @@ class FirstView(DesktopCase):
                              "manager's default placement (WM_NORMAL_HINTS flags 0x%x)" % flags)
         frame = self.x.root_rect(self.x.frame_of(app.window))
         self.assertNotEqual(frame[:2], (223, 217), "placed at the design-time position")
+        if "wayland" in offered():
+            # What a Wayland desktop groups the window under and finds its
+            # desktop entry by.
+            self.assertEqual(self.x.app_id(app.window), "shingo", "the window's app_id")
 
     def test_lamps_start_dark_inside_black_outlines(self):
         app = self.launch()

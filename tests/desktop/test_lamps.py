@@ -2,7 +2,6 @@
 
 import time
 
-import frames
 from harness import BLACK, LABELS, LAMPS, DesktopCase
 
 # One program run, one click after another: the button clicked and the
@@ -87,7 +86,7 @@ class LampButtons(DesktopCase):
         ox, oy = app.origin()
         app.settle()
         seen = set()
-        with frames.FrameCounter(app.window.id, lamp.circle(self.t)) as counter:
+        with app.frame_counter(lamp.circle(self.t)) as counter:
             app.click_control_handled("青")
             deadline = time.monotonic() + 0.5
             while time.monotonic() < deadline:

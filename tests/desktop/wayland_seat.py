@@ -15,7 +15,7 @@ SwayWayland), whose seat has no keyboard or pointer of its own:
   (wayland/virtual_pointer.cpp, built here on first use with
   wayland-scanner from the protocol's XML), alive for the whole run and
   fed a line per motion or button; each is answered once sway has it.
-- The screen: grim, in layout coordinates (scale 1).
+- The screen: grim, in layout coordinates, at the output's scale.
 - Geometry: `swaymsg -t get_tree`.
 """
 
@@ -29,6 +29,8 @@ POINTER_SOURCE = os.path.join(HERE, "wayland", "virtual_pointer.cpp")
 POINTER_PROTOCOL = os.path.join(HERE, "wayland", "wlr-virtual-pointer-unstable-v1.xml")
 PROTOCOL_HEADER = "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 BTN_LEFT = 272
+# Linux's codes for X's buttons 1, 2 and 3 (left, middle, right).
+BUTTONS = {1: BTN_LEFT, 2: 274, 3: 273}
 # wtype's names for the modifiers of the suite's key chords (harness.XSession.key).
 MODIFIERS = {"S": "shift", "C": "ctrl", "A": "alt"}
 
@@ -85,6 +87,10 @@ class WaylandSeat:
         while len(chord) > 2 and chord[1] == "-" and chord[0] in MODIFIERS:
             modifiers.append(MODIFIERS[chord[0]])
             chord = chord[2:]
+        # A capital letter comes with Shift held, as a keyboard types it
+        # (wtype alone would send its keysym with no modifier).
+        if len(chord) == 1 and chord.isupper() and "shift" not in modifiers:
+            modifiers.append("shift")
         argv = ["wtype"]
         for m in modifiers:
             argv += ["-M", m]
@@ -109,8 +115,11 @@ class WaylandSeat:
         if answer != "ok":
             raise RuntimeError("the virtual pointer answered %r to %r" % (answer, line))
 
-    def move(self, x, y):
-        width, height = self.compositor.width, self.compositor.height
+    # Positions are in the layout's units over `fraction`: at an output
+    # scale of 2, x = 3 with fraction 2 is the output's fourth pixel
+    # (absolute motion is a share of the whole layout).
+    def move(self, x, y, fraction=1):
+        width, height = self.compositor.width * fraction, self.compositor.height * fraction
         self._pointer("move %d %d %d %d" % (x, y, width, height))
 
     def press(self, button=BTN_LEFT):
@@ -119,9 +128,8 @@ class WaylandSeat:
     def release(self, button=BTN_LEFT):
         self._pointer("release %d" % button)
 
-    def click(self, x, y, button=BTN_LEFT):
-        # In one go (virtual_pointer.cpp says why).
-        width, height = self.compositor.width, self.compositor.height
+    def click(self, x, y, button=BTN_LEFT, fraction=1):
+        width, height = self.compositor.width * fraction, self.compositor.height * fraction
         self._pointer("click %d %d %d %d %d" % (x, y, width, height, button))
 
     # -- what the compositor shows

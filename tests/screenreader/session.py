@@ -51,7 +51,7 @@ class Desktop:
             os.makedirs(folder, mode=0o700)
         env = {k: v for k, v in os.environ.items()
                if not k.startswith(("DBUS_", "AT_SPI", "XDG_", "GNOME_", "QT_", "GTK_", "LC_"))
-               and k not in ("NO_AT_BRIDGE", "DISPLAY", "LANG", "LANGUAGE", "HOME")}
+               and k not in ("NO_AT_BRIDGE", "DISPLAY", "WAYLAND_DISPLAY", "LANG", "LANGUAGE", "HOME")}
         env.update(HOME=home, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(home, ".config"),
                    XDG_DATA_HOME=os.path.join(home, ".local", "share"),
                    XDG_CACHE_HOME=os.path.join(home, ".cache"), GSETTINGS_BACKEND="memory",

@@ -5,10 +5,7 @@
 //   move X Y W H     absolute motion to X,Y of a W x H layout
 //   press BUTTON     a Linux button code (272 = BTN_LEFT)
 //   release BUTTON
-//   click X Y W H BUTTON  the move, the press and the release at once:
-//                    sway hides an idle cursor after a millisecond and
-//                    clears the pointer's focus then, so a press that
-//                    comes on its own later can reach no window
+//   click X Y W H BUTTON  the move, the press and the release at once
 //   scroll DY        vertical axis motion, in wl_pointer's units
 // Each line is answered with "ok" once the compositor has had the request
 // (a wl_display roundtrip), so the driver knows when to look.
