@@ -3,7 +3,7 @@ under Wine), each run laid out for the window font's height there."""
 
 import collections
 
-from harness import BLACK, CLIENT_SIZE, CONTROL, LAMPS, DesktopCase, Image, Rect, scale
+from harness import BLACK, CLIENT_SIZE, CONTROL, LAMPS, DesktopCase, Image, Rect, offered, scale
 
 
 class Scaling(DesktopCase):
@@ -12,11 +12,17 @@ class Scaling(DesktopCase):
         super().tearDown()
         self.driver.set_dpi(96)
 
+    def resolutions(self):
+        # Wayland has whole output scales only (96 dpi times the scale).
+        if "wayland" in offered():
+            return (192, 96)
+        return (120, 144, 96) if self.platform == "x11" else (120, 96)
+
     def test_layout_follows_the_logical_resolution(self):
         # At 144 dpi the X11 font measures 18, and products of the scaling
         # rule land on halves (the client height 249 x 18 / 12 = 373.5, the
         # blue lamp's bottom 193.5), which round away from zero.
-        for dpi in (120, 144, 96) if self.platform == "x11" else (120, 96):
+        for dpi in self.resolutions():
             with self.subTest(dpi=dpi):
                 self.driver.set_dpi(dpi)
                 t = self.driver.text_height(dpi)
@@ -71,6 +77,59 @@ class Scaling(DesktopCase):
         self.assertEqual(large, expected, "the door at 192 dpi is not the 96-dpi one with each "
                          "pixel doubled; first differences (x, y, drawn, expected): %s"
                          % large.differing_pixels(expected))
+
+
+    def test_captions_at_192_dpi_are_drawn_for_it_not_enlarged(self):
+        """At 192 dpi each caption is twice as large as at 96 and drawn in
+        a font of twice the size: not the 96-dpi picture with each pixel
+        doubled, which is what a compositor that enlarges a window drawn
+        for 96 dpi shows (blurred or blocky, never sharp)."""
+        captions = {}
+        for dpi in (96, 192):
+            self.driver.set_dpi(dpi)
+            t = self.driver.text_height(dpi)
+            app = self.launch(t=t)
+            captions[dpi] = {name: app.grab(CONTROL[name].inset(6).scaled(t))
+                             for name in SHARP_CAPTIONS}
+            app.kill()
+        for name in SHARP_CAPTIONS:
+            small, large = captions[96][name], captions[192][name]
+            with self.subTest(caption=name):
+                small_box, large_box = ink_box(small), ink_box(large)
+                self.assertIsNotNone(small_box, "no caption %r at 96 dpi" % name)
+                self.assertIsNotNone(large_box, "no caption %r at 192 dpi" % name)
+                for what, a, b in (("width", small_box[2], large_box[2]),
+                                   ("height", small_box[3], large_box[3])):
+                    self.assertLessEqual(abs(b - 2 * a), 3, "the caption's %s at 192 dpi is %d, "
+                                         "at 96 dpi %d" % (what, b, a))
+                self.assertGreater(unequal_blocks(large, 2), 0,
+                                   "at 192 dpi the caption is made of 2x2 blocks of one colour "
+                                   "each: the 96-dpi picture enlarged")
+
+
+# Captions of the controls that the test screen shows whole at 192 dpi.
+SHARP_CAPTIONS = ("青", "リセット", "連続")
+
+
+def ink_box(image):
+    """(left, top, width, height) of the dark pixels of `image`, or None."""
+    ink = image.ink()
+    if not ink:
+        return None
+    xs = [x for x, _ in ink]
+    ys = [y for _, y in ink]
+    return (min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1)
+
+
+def unequal_blocks(image, size):
+    """How many of the `size` x `size` blocks that tile `image` from its
+    top-left corner hold more than one colour."""
+    count = 0
+    for top in range(0, image.height - size + 1, size):
+        for left in range(0, image.width - size + 1, size):
+            block = {image.pixel(left + dx, top + dy) for dx in range(size) for dy in range(size)}
+            count += len(block) > 1
+    return count
 
 
 def whole_factor(t):
