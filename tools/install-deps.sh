@@ -19,6 +19,9 @@ group_packages() {
       group_packages base
       echo g++ pkg-config
       echo libfontconfig-dev libfreetype-dev libx11-dev libxext-dev
+      # the Wayland backend: the client library and its cursors, the
+      # protocols' XML and its scanner, xkbcommon for the keymaps
+      echo libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev
       # accessibility: ATK objects published on the AT-SPI bus by atk-bridge
       echo libatk-bridge2.0-dev libatk1.0-dev libatspi2.0-dev libdbus-1-dev libglib2.0-dev
       # the Japanese Gothic the captions are drawn in
