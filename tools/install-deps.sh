@@ -20,8 +20,11 @@ group_packages() {
       echo g++ pkg-config
       echo libfontconfig-dev libfreetype-dev libx11-dev libxext-dev
       # the Wayland backend: the client library and its cursors, the
-      # protocols' XML and its scanner, xkbcommon for the keymaps
+      # protocols' XML and its scanner, xkbcommon for the keymaps, libdecor
+      # for the title bar where the compositor draws none (GNOME) and its
+      # cairo plugin, which draws it
       echo libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev
+      echo libdecor-0-dev libdecor-0-plugin-1-cairo
       # accessibility: ATK objects published on the AT-SPI bus by atk-bridge
       echo libatk-bridge2.0-dev libatk1.0-dev libatspi2.0-dev libdbus-1-dev libglib2.0-dev
       # the Japanese Gothic the captions are drawn in

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <libdecor.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -76,6 +78,7 @@ WaylandConnection::WaylandConnection(wl_display* display, std::string_view progr
 }
 
 WaylandConnection::~WaylandConnection() {
+    if (libdecor_ != nullptr) libdecor_unref(libdecor_);
     for (const std::unique_ptr<Output>& output : outputs_) wl_output_destroy(output->output);
     if (decorations_ != nullptr) zxdg_decoration_manager_v1_destroy(decorations_);
     if (seat_ != nullptr) wl_seat_destroy(seat_);
@@ -164,6 +167,18 @@ int WaylandConnection::preferredScale() const {
     int scale = 1;
     for (const std::unique_ptr<Output>& o : outputs_) scale = std::max(scale, o->scale);
     return scale;
+}
+
+libdecor* WaylandConnection::clientDecorations() {
+    if (libdecorTried_) return libdecor_;
+    libdecorTried_ = true;
+    static libdecor_interface interface{[](libdecor*, libdecor_error, const char* message) {
+        // The frame could not be made as asked: the window goes on without
+        // its title bar rather than the program ending.
+        std::fprintf(stderr, "libdecor: %s\n", message != nullptr ? message : "an error");
+    }, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    libdecor_ = libdecor_new(display_, &interface);
+    return libdecor_;
 }
 
 void WaylandConnection::dispatch() {

@@ -15,6 +15,7 @@
 
 #include <wayland-client.h>
 
+struct libdecor;
 struct xdg_wm_base;
 struct zxdg_decoration_manager_v1;
 
@@ -54,6 +55,11 @@ public:
     void onSeatCapabilities(std::function<void(std::uint32_t)> changed) { seatChanged_ = std::move(changed); }
     // Null where the compositor does not draw decorations.
     [[nodiscard]] zxdg_decoration_manager_v1* decorations() const { return decorations_; }
+    // libdecor, for decorations drawn on our side where the compositor
+    // draws none: made when first asked for (its plugin brings cairo and
+    // pango, so a desktop that draws decorations never loads it); null if
+    // it cannot be.
+    [[nodiscard]] libdecor* clientDecorations();
     // Called after an output's scale changed or an output went: the
     // windows work out their scale again.
     void onOutputsChanged(std::function<void()> changed) { outputsChanged_ = std::move(changed); }
@@ -93,6 +99,8 @@ private:
     std::function<void(std::uint32_t)> seatChanged_;
     static const wl_seat_listener seatListener;
     zxdg_decoration_manager_v1* decorations_ = nullptr;
+    libdecor* libdecor_ = nullptr;
+    bool libdecorTried_ = false;
     std::vector<std::unique_ptr<Output>> outputs_;
     std::function<void()> outputsChanged_;
     bool wantsWrite_ = false;

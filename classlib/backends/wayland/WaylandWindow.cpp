@@ -1,8 +1,5 @@
 #include "classlib/backends/wayland/WaylandWindow.h"
 
-#include <xdg-decoration-unstable-v1-client-protocol.h>
-#include <xdg-shell-client-protocol.h>
-
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -70,14 +67,14 @@ bool WaylandWindow::notify(Call&& call) {
 
 void WaylandWindow::setCaption(std::string_view utf8) {
     title_ = std::string(utf8);
-    if (toplevel_ != nullptr) xdg_toplevel_set_title(toplevel_, title_.c_str());
+    if (role_) role_->setTitle(title_);
 }
 
 void WaylandWindow::setClientSize(platform::Size size) {
     const platform::Size wanted{std::max(size.width, 1), std::max(size.height, 1)};
     requested_ = wanted;
     // A maximised window keeps the size the compositor gave it.
-    if (pending_.maximised && toplevel_ != nullptr) return;
+    if (last_.maximised && role_) return;
     if (wanted == size_) return;
     resizePicture(wanted);
     if (dialog_) setFixedSize();
@@ -93,11 +90,9 @@ void WaylandWindow::resizePicture(platform::Size size) {
 }
 
 void WaylandWindow::setFixedSize() {
-    if (toplevel_ == nullptr) return;
     // A dialog of fixed size, in the compositor's (logical) units.
-    const platform::Size logical = bufferSize();
-    xdg_toplevel_set_min_size(toplevel_, logical.width / scale_, logical.height / scale_);
-    xdg_toplevel_set_max_size(toplevel_, logical.width / scale_, logical.height / scale_);
+    const platform::Size buffer = bufferSize();
+    if (role_) role_->setFixedSize({buffer.width / scale_, buffer.height / scale_});
 }
 
 platform::Size WaylandWindow::bufferSize() const {
@@ -112,34 +107,22 @@ void WaylandWindow::makeModalOver(platform::NativeWindow* owner) {
 }
 
 void WaylandWindow::createRole() {
-    WaylandConnection& connection = registry_.connection();
-    xdgSurface_ = xdg_wm_base_get_xdg_surface(connection.shell(), surface_);
-    static const xdg_surface_listener surfaceListener{&WaylandWindow::onSurfaceConfigure};
-    xdg_surface_add_listener(xdgSurface_, &surfaceListener, this);
-    toplevel_ = xdg_surface_get_toplevel(xdgSurface_);
-    static const xdg_toplevel_listener toplevelListener{&WaylandWindow::onToplevelConfigure,
-                                                        &WaylandWindow::onToplevelClose, nullptr, nullptr};
-    xdg_toplevel_add_listener(toplevel_, &toplevelListener, this);
-    if (!title_.empty()) xdg_toplevel_set_title(toplevel_, title_.c_str());
-    xdg_toplevel_set_app_id(toplevel_, appId_.c_str());
+    RoleSpec spec;
+    spec.appId = appId_;
+    spec.title = title_;
     if (dialog_) {
-        if (owner_ != nullptr && owner_->toplevel_ != nullptr) xdg_toplevel_set_parent(toplevel_, owner_->toplevel_);
-        setFixedSize();
+        if (owner_ != nullptr) spec.parent = owner_->role_.get();
+        const platform::Size buffer = bufferSize();
+        spec.fixedSize = platform::Size{buffer.width / scale_, buffer.height / scale_};
     }
-    if (zxdg_decoration_manager_v1* manager = connection.decorations()) {
-        decoration_ = zxdg_decoration_manager_v1_get_toplevel_decoration(manager, toplevel_);
-        zxdg_toplevel_decoration_v1_set_mode(decoration_, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
-    }
-    if (showState_ == platform::ShowState::Maximized) xdg_toplevel_set_maximized(toplevel_);
-    pending_ = {};
+    spec.maximised = showState_ == platform::ShowState::Maximized;
+    last_ = {};
     configuredOnce_ = false;
-    // The first commit has no buffer: the compositor answers it with the
-    // first configure, and only then may the window draw.
-    wl_surface_commit(surface_);
+    role_ = makeRole(registry_.connection(), surface_, *this, spec);
 }
 
 void WaylandWindow::destroyRole() {
-    if (toplevel_ == nullptr) return;
+    if (!role_) return;
     // Unmapped first (no buffer), so that a later show starts afresh.
     wl_surface_attach(surface_, nullptr, 0, 0);
     wl_surface_commit(surface_);
@@ -147,19 +130,14 @@ void WaylandWindow::destroyRole() {
         wl_callback_destroy(frame_);
         frame_ = nullptr;
     }
-    if (decoration_ != nullptr) zxdg_toplevel_decoration_v1_destroy(decoration_);
-    xdg_toplevel_destroy(toplevel_);
-    xdg_surface_destroy(xdgSurface_);
-    decoration_ = nullptr;
-    toplevel_ = nullptr;
-    xdgSurface_ = nullptr;
+    role_.reset();
     configuredOnce_ = false;
     // What the buffers held is off the screen now.
     for (Slot& slot : slots_) slot.stale.reset();
 }
 
 void WaylandWindow::show(platform::ShowState state) {
-    if (toplevel_ == nullptr) {
+    if (!role_) {
         showState_ = state;
         // xdg-shell has no way to map a window minimised: it is minimised
         // as soon as it is on screen.
@@ -169,9 +147,9 @@ void WaylandWindow::show(platform::ShowState state) {
         return;
     }
     switch (state) {
-        case platform::ShowState::Normal: xdg_toplevel_unset_maximized(toplevel_); break;
-        case platform::ShowState::Maximized: xdg_toplevel_set_maximized(toplevel_); break;
-        case platform::ShowState::MinimizedNoActivate: xdg_toplevel_set_minimized(toplevel_); break;
+        case platform::ShowState::Normal: role_->setMaximised(false); break;
+        case platform::ShowState::Maximized: role_->setMaximised(true); break;
+        case platform::ShowState::MinimizedNoActivate: role_->minimise(); break;
     }
     shown_ = true;
 }
@@ -190,37 +168,27 @@ void WaylandWindow::invalidate(const platform::Rect& rect) {
 
 void WaylandWindow::damage(const platform::Rect& rect) { damaged_ = damaged_ ? damaged_->united(rect) : rect; }
 
-void WaylandWindow::onToplevelConfigure(void* data, xdg_toplevel*, std::int32_t width, std::int32_t height,
-                                        wl_array* states) {
-    auto* self = static_cast<WaylandWindow*>(data);
-    Configure next;
-    next.width = width;
-    next.height = height;
-    const auto* state = static_cast<const std::uint32_t*>(states->data);
-    for (std::size_t i = 0; i < states->size / sizeof(std::uint32_t); ++i) {
-        if (state[i] == XDG_TOPLEVEL_STATE_ACTIVATED) next.activated = true;
-        if (state[i] == XDG_TOPLEVEL_STATE_MAXIMIZED || state[i] == XDG_TOPLEVEL_STATE_FULLSCREEN)
-            next.maximised = true;
-    }
-    self->pending_ = next;
+void WaylandWindow::roleCloseRequested() {
+    notify([this] { events_.closeRequested(); });
 }
 
-void WaylandWindow::onToplevelClose(void* data, xdg_toplevel*) {
-    auto* self = static_cast<WaylandWindow*>(data);
-    self->notify([self] { self->events_.closeRequested(); });
-}
+void WaylandWindow::roleWantsCommit() { wl_surface_commit(surface_); }
 
-void WaylandWindow::onSurfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial) {
-    xdg_surface_ack_configure(surface, serial);
-    static_cast<WaylandWindow*>(data)->configured(serial);
-}
-
-void WaylandWindow::configured(std::uint32_t) {
-    const Configure configure = pending_;
+platform::Size WaylandWindow::sizeFor(const RoleConfigure& configure) const {
     // A size of 0 leaves it to us: the library's; a dialog keeps its own.
-    platform::Size size = requested_;
     if (configure.width > 0 && configure.height > 0 && !dialog_)
-        size = {configure.width * scale_, configure.height * scale_};
+        return {configure.width * scale_, configure.height * scale_};
+    return requested_;
+}
+
+platform::Size WaylandWindow::roleContentSize(const RoleConfigure& configure) const {
+    const platform::Size size = sizeFor(configure);
+    return {roundUpTo(size.width, scale_) / scale_, roundUpTo(size.height, scale_) / scale_};
+}
+
+void WaylandWindow::roleConfigured(const RoleConfigure& configure) {
+    last_ = configure;
+    const platform::Size size = sizeFor(configure);
     const bool first = !configuredOnce_;
     configuredOnce_ = true;
     if (size != size_) {
@@ -283,7 +251,7 @@ void WaylandWindow::applyScale(int scale) {
 void WaylandWindow::paintIfDue() {
     // Before the first configure nothing may be drawn; while the last
     // frame is not on screen yet, the damage waits for it.
-    if (!configuredOnce_ || toplevel_ == nullptr || !damaged_ || frame_ != nullptr) return;
+    if (!configuredOnce_ || !role_ || !damaged_ || frame_ != nullptr) return;
     const platform::Rect rect = *std::exchange(damaged_, std::nullopt);
     paint(rect);
 }
@@ -296,14 +264,14 @@ void WaylandWindow::paint(const platform::Rect& rect) {
         if (!notify([&] { events_.paint(canvas, dirty); })) return;
     }
     // A paint may have hidden the window or asked for another size.
-    if (toplevel_ == nullptr || picture_.width() != size_.width) return;
+    if (!role_ || picture_.width() != size_.width) return;
     if (!commit(dirty)) {
         damage(dirty);
         return;
     }
     if (minimiseWhenMapped_) {
         minimiseWhenMapped_ = false;
-        xdg_toplevel_set_minimized(toplevel_);
+        role_->minimise();
     }
     registry_.loop().painted();
 }

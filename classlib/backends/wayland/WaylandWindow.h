@@ -21,13 +21,10 @@
 #include "classlib/backends/linux/DesktopLoop.h"
 #include "classlib/backends/pixels/PixelBuffer.h"
 #include "classlib/backends/pixels/TextRasteriser.h"
+#include "classlib/backends/wayland/ShellRole.h"
 #include "classlib/backends/wayland/ShmBuffer.h"
 #include "classlib/backends/wayland/WaylandConnection.h"
 #include "classlib/platform/Backend.h"
-
-struct xdg_surface;
-struct xdg_toplevel;
-struct zxdg_toplevel_decoration_v1;
 
 namespace classlib::wayland {
 
@@ -46,7 +43,7 @@ struct KeyInput {
     int length = 0;    // how many bytes the key types
 };
 
-class WaylandWindow final : public platform::NativeWindow {
+class WaylandWindow final : public platform::NativeWindow, private RoleOwner {
 public:
     WaylandWindow(WindowRegistry& registry, platform::WindowEvents& events, std::string_view className);
     ~WaylandWindow() override;
@@ -85,7 +82,11 @@ private:
     bool notify(Call&& call);
     void createRole();
     void destroyRole();
-    void configured(std::uint32_t serial);
+    void roleConfigured(const RoleConfigure& configure) override;
+    void roleCloseRequested() override;
+    void roleWantsCommit() override;
+    [[nodiscard]] platform::Size roleContentSize(const RoleConfigure& configure) const override;
+    [[nodiscard]] platform::Size sizeFor(const RoleConfigure& configure) const;
     void applyScale(int scale);
     void resizePicture(platform::Size size);
     void damage(const platform::Rect& rect);
@@ -98,10 +99,6 @@ private:
     [[nodiscard]] platform::Size bufferSize() const;
     void setFixedSize();
 
-    static void onToplevelConfigure(void* data, xdg_toplevel* toplevel, std::int32_t width, std::int32_t height,
-                                    wl_array* states);
-    static void onToplevelClose(void* data, xdg_toplevel* toplevel);
-    static void onSurfaceConfigure(void* data, xdg_surface* surface, std::uint32_t serial);
     static void onFrameDone(void* data, wl_callback* callback, std::uint32_t time);
     static void onEnterOutput(void* data, wl_surface* surface, wl_output* output);
     static void onLeaveOutput(void* data, wl_surface* surface, wl_output* output);
@@ -111,9 +108,7 @@ private:
     std::string appId_;
     std::string title_;
     wl_surface* surface_ = nullptr;
-    xdg_surface* xdgSurface_ = nullptr;
-    xdg_toplevel* toplevel_ = nullptr;
-    zxdg_toplevel_decoration_v1* decoration_ = nullptr;
+    std::unique_ptr<ShellRole> role_;  // while shown
     wl_callback* frame_ = nullptr;  // the frame callback of the last commit
     WaylandWindow* owner_ = nullptr;  // a modal dialog's (makeModalOver)
     platform::Size requested_{1, 1};  // the library's size, where the compositor sets none
@@ -121,13 +116,7 @@ private:
     platform::ShowState showState_ = platform::ShowState::Normal;
     bool minimiseWhenMapped_ = false;
 
-    // What the compositor asked in its last configure, until its serial.
-    struct Configure {
-        int width = 0;
-        int height = 0;
-        bool activated = false;
-        bool maximised = false;
-    } pending_;
+    RoleConfigure last_;  // what the compositor asked for last
     bool configuredOnce_ = false;  // the role's first configure came
 
     int scale_ = 1;
