@@ -13,6 +13,7 @@ import unittest
 
 import private_desktop
 
+import Xlib.error
 from Xlib import X, display as xdisplay
 
 from harness import CONTROL, binary_path, hollow_boxes, only, wait_for
@@ -137,7 +138,12 @@ class Visuals(unittest.TestCase):
         last = [None]
 
         def settled():
-            now = window_rgb(server.x, window)
+            try:
+                now = window_rgb(server.x, window)
+            except Xlib.error.BadMatch:
+                # Listed already but not yet mapped: nothing to read.
+                time.sleep(0.01)
+                return False
             same = now == last[0] and len({p for row in now for p in row}) > 4
             last[0] = now
             if not same:

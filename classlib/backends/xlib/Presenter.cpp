@@ -64,6 +64,71 @@ void Presenter::present(const std::uint32_t* pixels, int width, int height, cons
     presentConverted(pixels, width, area);
 }
 
+bool Presenter::makeShared(int width, int height) {
+    Display* display = connection_.display();
+    if (waitingForServer_) XSync(display, False);
+    waitingForServer_ = false;
+    shared_.reset();
+    auto made = std::make_unique<SharedImage>();
+    made->display = display;
+    XImage* image = XShmCreateImage(display, connection_.visual(), static_cast<unsigned>(connection_.depth()),
+                                    ZPixmap, nullptr, &made->info, static_cast<unsigned>(width),
+                                    static_cast<unsigned>(height));
+    if (image == nullptr) {
+        sharedFailed_ = true;
+        return false;
+    }
+    made->info.shmid =
+        shmget(IPC_PRIVATE, static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(height),
+               IPC_CREAT | 0600);
+    if (made->info.shmid < 0) {
+        XDestroyImage(image);
+        sharedFailed_ = true;
+        return false;
+    }
+    made->info.shmaddr = image->data = static_cast<char*>(shmat(made->info.shmid, nullptr, 0));
+    made->info.readOnly = False;
+    // Marked for removal now: the segment goes when both sides let go,
+    // even if this process dies.
+    shmctl(made->info.shmid, IPC_RMID, nullptr);
+    if (made->info.shmaddr == reinterpret_cast<char*>(-1)) {
+        image->data = nullptr;
+        XDestroyImage(image);
+        sharedFailed_ = true;
+        return false;
+    }
+    XSync(display, False);
+    attachFailed = false;
+    XErrorHandler previous = XSetErrorHandler(noteAttachFailure);
+    XShmAttach(display, &made->info);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    made->image = image;
+    if (attachFailed) {
+        // Not attached: only our side lets go of the segment.
+        shmdt(made->info.shmaddr);
+        image->data = nullptr;
+        XDestroyImage(image);
+        made->image = nullptr;
+        sharedFailed_ = true;
+        return false;
+    }
+    shared_ = std::move(made);
+    return true;
+}
+
+std::uint32_t* Presenter::reserve(int width, int height) {
+    if (!sameLayout() || !connection_.sharedMemory() || sharedFailed_ || width <= 0 || height <= 0 ||
+        !makeShared(width, height) || shared_->image->bytes_per_line != width * 4)
+        return nullptr;
+    return reinterpret_cast<std::uint32_t*>(shared_->image->data);
+}
+
+void Presenter::awaitServer() {
+    if (waitingForServer_) XSync(connection_.display(), False);
+    waitingForServer_ = false;
+}
+
 bool Presenter::presentShared(const std::uint32_t* pixels, int width, int height, const platform::Rect& rect) {
     Display* display = connection_.display();
     if (!connection_.sharedMemory() || sharedFailed_) {
@@ -89,56 +154,14 @@ bool Presenter::presentShared(const std::uint32_t* pixels, int width, int height
                   static_cast<unsigned>(rect.width()), static_cast<unsigned>(rect.height()));
         return true;
     }
-    if (!shared_ || shared_->image->width != width || shared_->image->height != height) {
-        if (waitingForServer_) XSync(display, False);
-        waitingForServer_ = false;
-        shared_.reset();
-        auto made = std::make_unique<SharedImage>();
-        made->display = display;
-        XImage* image = XShmCreateImage(display, connection_.visual(), static_cast<unsigned>(connection_.depth()),
-                                        ZPixmap, nullptr, &made->info, static_cast<unsigned>(width),
-                                        static_cast<unsigned>(height));
-        if (image == nullptr) {
-            sharedFailed_ = true;
-            return presentShared(pixels, width, height, rect);
-        }
-        made->info.shmid =
-            shmget(IPC_PRIVATE, static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(height),
-                   IPC_CREAT | 0600);
-        if (made->info.shmid < 0) {
-            XDestroyImage(image);
-            sharedFailed_ = true;
-            return presentShared(pixels, width, height, rect);
-        }
-        made->info.shmaddr = image->data = static_cast<char*>(shmat(made->info.shmid, nullptr, 0));
-        made->info.readOnly = False;
-        // Marked for removal now: the segment goes when both sides let go,
-        // even if this process dies.
-        shmctl(made->info.shmid, IPC_RMID, nullptr);
-        if (made->info.shmaddr == reinterpret_cast<char*>(-1)) {
-            image->data = nullptr;
-            XDestroyImage(image);
-            sharedFailed_ = true;
-            return presentShared(pixels, width, height, rect);
-        }
-        XSync(display, False);
-        attachFailed = false;
-        XErrorHandler previous = XSetErrorHandler(noteAttachFailure);
-        XShmAttach(display, &made->info);
-        XSync(display, False);
-        XSetErrorHandler(previous);
-        made->image = image;
-        if (attachFailed) {
-            // Not attached: only our side lets go of the segment.
-            shmdt(made->info.shmaddr);
-            image->data = nullptr;
-            XDestroyImage(image);
-            made->image = nullptr;
-            sharedFailed_ = true;
-            return presentShared(pixels, width, height, rect);
-        }
-        shared_ = std::move(made);
+    if (shared_ && pixels == reinterpret_cast<const std::uint32_t*>(shared_->image->data)) {
+        // The picture lives in the segment: nothing to copy.
+        putShared(rect);
+        return true;
     }
+    if ((!shared_ || shared_->image->width != width || shared_->image->height != height) &&
+        !makeShared(width, height))
+        return presentShared(pixels, width, height, rect);
     // The server may still be reading the last picture out of the segment.
     if (waitingForServer_) XSync(display, False);
     XImage* image = shared_->image;
@@ -147,10 +170,14 @@ bool Presenter::presentShared(const std::uint32_t* pixels, int width, int height
         std::memcpy(image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line + rect.left * 4,
                     pixels + static_cast<std::ptrdiff_t>(y) * width + rect.left, rowBytes);
     }
-    XShmPutImage(display, window_, gc_, image, rect.left, rect.top, rect.left, rect.top,
+    putShared(rect);
+    return true;
+}
+
+void Presenter::putShared(const platform::Rect& rect) {
+    XShmPutImage(connection_.display(), window_, gc_, shared_->image, rect.left, rect.top, rect.left, rect.top,
                  static_cast<unsigned>(rect.width()), static_cast<unsigned>(rect.height()), True);
     waitingForServer_ = true;
-    return true;
 }
 
 void Presenter::presentConverted(const std::uint32_t* pixels, int width, const platform::Rect& rect) {

@@ -8,6 +8,10 @@
 // each pixel converted: by the visual's masks, or through colours
 // allocated in the screen's colormap, the nearest one allocated when the
 // colormap is full.
+//
+// Where the image can be shared, the window's picture lives in that very
+// segment (the Presenter is its PixelStore), so it is painted where the
+// server reads it and is held once, not twice.
 
 #include <cstdint>
 #include <map>
@@ -15,17 +19,26 @@
 
 #include <X11/Xlib.h>
 
+#include "classlib/backends/pixels/PixelBuffer.h"
 #include "classlib/backends/xlib/XConnection.h"
 #include "classlib/platform/Geometry.h"
 
 namespace classlib::xlib {
 
-class Presenter {
+class Presenter final : public pixels::PixelStore {
 public:
     Presenter(const XConnection& connection, Window window);
     ~Presenter();
     Presenter(const Presenter&) = delete;
     Presenter& operator=(const Presenter&) = delete;
+
+    // The shared segment, made anew for this size, where the server
+    // shares memory and the visual takes the picture's rows as they are.
+    [[nodiscard]] std::uint32_t* reserve(int width, int height) override;
+
+    // To be called before the picture is painted: the server may still be
+    // reading the last one out of the segment the picture lives in.
+    void awaitServer();
 
     // Copies `rect` of the picture (`width` by `height`, rows with no
     // padding) to the same place on the window.
@@ -39,6 +52,8 @@ public:
 private:
     struct SharedImage;
     [[nodiscard]] bool sameLayout() const;
+    bool makeShared(int width, int height);
+    void putShared(const platform::Rect& rect);
     bool presentShared(const std::uint32_t* pixels, int width, int height, const platform::Rect& rect);
     void presentConverted(const std::uint32_t* pixels, int width, const platform::Rect& rect);
     [[nodiscard]] unsigned long pixelFor(std::uint32_t rgb);

@@ -96,6 +96,7 @@ XlibWindow::XlibWindow(WindowRegistry& registry, platform::WindowEvents& events,
         }
     }
     presenter_ = std::make_unique<Presenter>(connection, window_);
+    picture_ = pixels::PixelBuffer(*presenter_);
     picture_.resize(size_.width, size_.height);
     registry_.add(*this);
 }
@@ -103,6 +104,7 @@ XlibWindow::XlibWindow(WindowRegistry& registry, platform::WindowEvents& events,
 XlibWindow::~XlibWindow() {
     *alive_ = false;
     registry_.remove(*this);
+    picture_ = pixels::PixelBuffer();  // it may live in the presenter's segment
     presenter_.reset();
     XDestroyWindow(display_, window_);
     XFlush(display_);
@@ -278,6 +280,7 @@ void XlibWindow::paint(const platform::Rect& rect) {
     const platform::Rect dirty = rect.intersected({0, 0, size_.width, size_.height});
     if (dirty.empty()) return;
     const std::shared_ptr<bool> alive = alive_;
+    presenter_->awaitServer();
     {
         pixels::PixelCanvas canvas(picture_, dirty, registry_.text());
         if (!notify([&] { events_.paint(canvas, dirty); })) return;
