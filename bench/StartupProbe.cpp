@@ -151,9 +151,10 @@ std::string procStatus(pid_t pid) {
 }
 
 // CPU time of the main thread of `pid` so far, from /proc/PID/schedstat.
-// shingo reads fontconfig's configuration on a thread that has ended by
-// the first frame; its time is not in this figure (the kernel keeps an
-// ended thread's time only in /proc/PID/stat, in 10 ms ticks).
+// The programs measured start no other thread before their first frame;
+// one that did would find its time missing here once it had ended (the
+// kernel keeps an ended thread's time only in /proc/PID/stat, in 10 ms
+// ticks).
 double cpuMs(pid_t pid) {
     std::ifstream tasks("/proc/" + std::to_string(pid) + "/schedstat");
     long long ns = 0;

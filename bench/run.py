@@ -690,7 +690,7 @@ class Report:
             self.summary.append(("Start-up to first complete frame, " + names[key].split(", ", 1)[1],
                                  fmt(median(frame[key])) + " ms",
                                  fmt(median(frame["fltk"])) + " ms (FLTK floor)", fmt(r, 2) + "×",
-                                 "≤ 1.25× FLTK floor", met(r <= 1.25),
+                                 "≤ 1.0× FLTK floor", met(r <= 1.0),
                                  "bare Xlib: %s ms" % fmt(median(frame["xlib"]))))
         r_reader = ratio(median(frame["shingo_reader"]), median(frame["shingo"]))
         self.summary.append(("Start-up to first complete frame, screen reader on",
@@ -712,8 +712,11 @@ class Report:
             "window) that finds the complete first frame: the three dark lamps at their centres "
             "and, for shingo and the FLTK floor, the caption's dark pixels on the button face at client "
             "(446..475, 60..85). \"Mapped\" is the first poll at which the window could be read at "
-            "all; \"CPU\" the CPU time of the program's main thread by its first frame (`schedstat`; "
-            "shingo's fontconfig thread has ended by then and is not in it). Medians of %d "
+            "all; \"CPU\" the CPU time of the program's main thread by its first frame "
+            "(`schedstat`; shingo starts no other thread before it). shingo draws its window itself, straight on Xlib: its own rasteriser "
+            "paints the picture, FreeType its text (faces found through fontconfig), and the "
+            "picture goes to the window with MIT-SHM; the FLTK floor draws through FLTK and Xft. "
+            "Medians of %d "
             "alternating runs, ms.\n\n" % len(frame["shingo"])
             + self.table(["Program", "mapped", "first frame", "min", "max", "CPU",
                           "÷ Xlib floor", "÷ FLTK floor"], rows))
@@ -735,8 +738,10 @@ class Report:
                                  "%s / %s MiB" % (fmt(median(rss[key]), 1), fmt(median(hwm[key]), 1)),
                                  "%s / %s MiB (FLTK)" % (fmt(median(rss["fltk"]), 1), fmt(median(hwm["fltk"]), 1)),
                                  "%s× / %s×" % (fmt(r_rss, 2), fmt(r_hwm, 2)),
-                                 "(reported)" if reader else "≤ 1.15× FLTK floor",
-                                 "–" if reader else met(r_rss <= 1.15), ""))
+                                 "(reported)" if reader else "≤ 1.0× FLTK floor",
+                                 "–" if reader else met(r_rss <= 1.0),
+                                 "" if reader else "the picture lives in the segment it shares "
+                                 "with the X server (MIT-SHM): held once"))
         self.sections.append(
             "## 2. Memory\n\n`VmRSS` and `VmHWM` from `/proc/PID/status`, 0.5 s after the first "
             "complete frame, in the same runs as section 1; \"bridge loaded\" counts the runs whose "
@@ -767,7 +772,7 @@ class Report:
                                  "%d; %d (FLTK)" % (u["fltk"]["switches"], fltk_calls),
                                  "–", "none", met(ours["switches"] == 0 and ours_calls == 0),
                                  "see section 3" if ours["switches"] != 0
-                                 else "the loop blocks in select() with no timeout" if ours_calls == 0
+                                 else "the loop blocks in poll() with no timeout" if ours_calls == 0
                                  else "no timer runs; the calls are the loop reading what came "
                                       "in on the bus (see section 3)"))
         self.sections.append(
@@ -869,11 +874,11 @@ class Report:
                     "%s %%; %s %%" % (fmt(prog, 2), fmt(serv, 2)),
                     "%s %%; %s %% (bare Xlib)" % (fmt(fprog, 2), fmt(fserv, 2)),
                     "%s×; %s×" % (fmt(ratio(prog, fprog), 2), fmt(ratio(serv, fserv), 2)),
-                    "≤ 1.2× the floor, each",
-                    "%s; %s" % (met(ratio(prog, fprog) <= 1.2), met(ratio(serv, fserv) <= 1.2)),
-                    "per step one copy per changed lamp from its pixmap on the server into the "
-                    "back buffer, then one copy of the damaged region to the window, where the "
-                    "floor draws two arcs on the window (see the findings)"))
+                    "program ≤ 1.1×, Xvfb ≤ 1.2× the floor",
+                    "%s; %s" % (met(ratio(prog, fprog) <= 1.1), met(ratio(serv, fserv) <= 1.2)),
+                    "at most one paint a frame: the damaged rectangle painted in memory, "
+                    "then one XShmPutImage of it, where the floor draws two arcs on the "
+                    "window at every step (see the findings)"))
         self.sections.append(
             "## 5. Cost of automatic stepping\n\nThe real program driven through XTest (Tab ×6 "
             "to the scroll bar, Home → 1 ms, Right ×9 more for 10 ms, a click on `自動：開始` at "
