@@ -22,7 +22,7 @@ WINE_PREFIX_RUN = /usr/bin/python3 tests/windows/wineprefix.py
 
 .PHONY: soak deps build run test test-unit test-asan test-desktop test-screenreader test-package deb bench windows clean \
         windows-test-build test-windows test-windows-unit windows-installer test-windows-installer \
-        bench-windows bench-screenreader test-windows-pe test-windows-desktop screenshot-windows \
+        bench-windows bench-wayland bench-screenreader test-windows-pe test-windows-desktop screenshot-windows \
         web-deps web web-test-build web-serve test-web screenshot-web bench-web
 
 # Each target installs the Debian packages it needs and no others
@@ -170,9 +170,19 @@ bench:
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DSHINGO_BENCH=ON && \
 	cmake --build build-bench -j$(JOBS) && \
 	/usr/bin/python3 bench/run.py --build build-bench --started $$started
+	$(MAKE) bench-wayland
 	$(MAKE) bench-windows
 	$(MAKE) bench-web
 	$(MAKE) bench-screenreader
+
+# The program on Wayland (headless sway) beside a bare wl_shm client of our
+# own: start-up to the first frame, and the compositor's CPU while the lamps
+# step at 1 and at 16 ms; written to docs/benchmarks-wayland.md.
+bench-wayland:
+	tools/install-bench-deps.sh
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DSHINGO_BENCH=ON
+	cmake --build build-bench -j$(JOBS)
+	timeout --kill-after=30 1200 /usr/bin/python3 bench/wayland/run.py --build build-bench
 
 # The Windows timer at 1, 2, 5 and 10 ms under Wine, beside a bare loop on a
 # high-resolution waitable timer and the ordinary SetTimer, in the same run;

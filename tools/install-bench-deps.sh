@@ -10,6 +10,9 @@ packages=(
   strace
   # the bare Xlib floor and the start-up probe
   libx11-dev
+  # (the Wayland floor and its compositor come with the groups above:
+  # wayland-protocols and libwayland-dev with build, sway, grim and wtype
+  # with desktop)
   # the benchmark driver: XTest input and window properties from Python
   python3 python3-xlib
 )
