@@ -1,8 +1,8 @@
 #pragma once
 // What components need of the application that owns them, declared here,
 // beneath every component, so that no component depends on the application
-// class above it: the platform, and windows and timers whose every event
-// and tick passes the application's one guarded dispatch (an error from a
+// class above it: the platform, and windows, timers and posted work whose
+// every event, tick and task passes the application's one guarded dispatch (an error from a
 // handler is reported there and the program goes on). TApplication
 // implements it; a component finds it at the root of its ownership chain.
 // Forms, too, reach the application only through this: the form classes
@@ -37,6 +37,10 @@ public:
     // the system refuses a timer.
     [[nodiscard]] virtual std::unique_ptr<platform::SystemTimer> StartSystemTimer(
         std::uint32_t intervalMs, std::function<void()> tick) = 0;
+    // Runs `task` from the event loop soon, through the dispatch, as the
+    // backend's input comes (Backend::post); never once the application
+    // is gone.
+    virtual void PostToEventLoop(std::function<void()> task) = 0;
 
     // Runs `action` through the one guarded dispatch, for a caller that must
     // have its answer before any error report opens: a screen reader that

@@ -1,5 +1,8 @@
 #include "classlib/forms/Application.h"
 
+#include <exception>
+#include <utility>
+
 #include "classlib/forms/Form.h"
 #include "classlib/forms/MessageForm.h"
 #include "classlib/platform/Accessibility.h"
@@ -137,25 +140,13 @@ void TApplication::DispatchForAssistiveTechnology(const std::function<void()>& a
             failure = std::current_exception();
         }
     });
-    if (!failure) return;
-    platform::AccessibilityPublisher* publisher = backend_.accessibility();
-    if (publisher == nullptr) {
-        // Nobody waits for an answer: report it at once, as Dispatch would.
-        try {
-            std::rethrow_exception(failure);
-        } catch (const Exception& error) {
-            HandleException(error);
-        }
-        return;
-    }
-    std::weak_ptr<int> alive = alive_;
-    publisher->post([this, alive, failure] {
-        if (alive.expired()) return;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const Exception& error) {
-            HandleException(error);
-        }
+    // Thrown again from the loop, where the dispatch reports it.
+    if (failure) PostToEventLoop([failure] { std::rethrow_exception(failure); });
+}
+
+void TApplication::PostToEventLoop(std::function<void()> task) {
+    backend_.post([this, alive = std::weak_ptr<int>(alive_), task = std::move(task)] {
+        if (!alive.expired()) Dispatch(task);
     });
 }
 

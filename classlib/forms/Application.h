@@ -57,16 +57,19 @@ public:
     // The report for errors from event handlers: everything but EAbort.
     void HandleException(const Exception& error);
 
-    // The two ways the platform calls the library back, a window's events
-    // and a timer's ticks. Every call comes through Dispatch below, so an
-    // error from any source of events - input, painting, a timer, a
-    // control's own repeat timer - is reported and the program goes on.
-    // Components reach the platform's windows and timers only through these.
+    // The ways the platform calls the library back: a window's events, a
+    // timer's ticks and posted tasks. Every call comes through Dispatch
+    // below, so an error from any source of events - input, painting, a
+    // timer, a control's own repeat timer, posted work - is reported and
+    // the program goes on. Components reach the platform's windows, timers
+    // and loop only through these.
     [[nodiscard]] std::unique_ptr<platform::NativeWindow> CreateNativeWindow(
         platform::WindowEvents& events) override;
     // Null when the system refuses a timer.
     [[nodiscard]] std::unique_ptr<platform::SystemTimer> StartSystemTimer(std::uint32_t intervalMs,
                                                                           std::function<void()> tick) override;
+
+    void PostToEventLoop(std::function<void()> task) override;
 
     // How each form's window gets its accessible model, once the backend
     // publishes one. The accessibility layer, above this one, installs it;
@@ -117,8 +120,8 @@ private:
     // picking them out of Components() took a dynamic_cast per component
     // per dispatch, some 2 % of the program's time while stepping at 1 ms.
     std::vector<TCustomForm*> forms_;
-    // Lets an error report posted to the event loop tell whether the
-    // application still exists when its turn comes.
+    // Lets a task posted to the event loop tell whether the application
+    // still exists when its turn comes.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

@@ -11,7 +11,6 @@
 // component class.
 
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -153,8 +152,6 @@ public:
     // made them has finished, with the state that it left, as the screen
     // shows only the end of each handler.
     virtual void notify(const AccessibleEvent& event) = 0;
-    // Runs `task` from the event loop soon, as if it were input.
-    virtual void post(std::function<void()> task) = 0;
     // Whether anybody hears notify() now. While nobody does, a window's
     // model does not work out its changes at all; a publisher whose answer
     // turns to true calls listenerArrived on every window's root first.

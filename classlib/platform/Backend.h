@@ -182,9 +182,10 @@ class Backend {
 public:
     virtual ~Backend() = default;
 
-    // The library calls the next two only through its application object,
-    // which passes every event and tick they deliver through its one guarded
-    // dispatch; a backend calls back without catching anything itself.
+    // The library calls the next three only through its application
+    // object, which passes every event, tick and posted task they deliver
+    // through its one guarded dispatch; a backend calls back without
+    // catching anything itself.
     //
     // `className` groups the program's windows for the desktop (the
     // application title); the window starts hidden.
@@ -195,6 +196,13 @@ public:
     // now, then every interval. Returns null when the system refuses one.
     virtual std::unique_ptr<SystemTimer> startTimer(std::uint32_t intervalMs,
                                                     std::function<void()> tick) = 0;
+
+    // Runs `task` from the event loop soon, as it runs input: after every
+    // task posted before it, never from inside this call, and a task posted
+    // by a task on a later turn. Waiting work keeps runLoop from ending for
+    // want of anything to do; what still waits when the backend goes never
+    // runs.
+    virtual void post(std::function<void()> task) = 0;
 
     // Runs the event loop until quit() is called.
     virtual void runLoop() = 0;

@@ -1,5 +1,5 @@
 // Every source of events - input, painting, timer ticks, a held scroll-bar
-// arrow's repeat - reaches the library's code through the application's one
+// arrow's repeat, work posted to the loop - reaches the library's code through the application's one
 // guarded dispatch: an error raised there is reported in the error box and
 // the program goes on, whichever source delivered it.
 
@@ -124,7 +124,13 @@ INSTANTIATE_TEST_SUITE_P(
                    b.mouseUp({5, 68});
                    delete bar;
                },
-               "repeat failed."}),
+               "repeat failed."},
+        Source{"PostedTask",
+               [](HeadlessBackend& b, classlib::TForm& f, TFaultyControl&) {
+                   f.FindApplication()->PostToEventLoop([] { throw Exception("task failed"); });
+                   b.runLoop();
+               },
+               "task failed."}),
     [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

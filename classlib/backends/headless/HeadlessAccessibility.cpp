@@ -1,12 +1,8 @@
 #include "classlib/backends/headless/HeadlessAccessibility.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace classlib::headless {
-
-HeadlessAccessibility::HeadlessAccessibility(std::function<void(std::function<void()>)> post)
-    : post_(std::move(post)) {}
 
 void HeadlessAccessibility::windowAdded(platform::AccessibleNode& window, platform::NativeWindow&) {
     windows_.push_back(&window);
@@ -31,7 +27,5 @@ void HeadlessAccessibility::listenerArrives() {
     for (platform::AccessibleNode* window : windows_) window->listenerArrived();
     listening_ = true;
 }
-
-void HeadlessAccessibility::post(std::function<void()> task) { post_(std::move(task)); }
 
 }  // namespace classlib::headless

@@ -3,7 +3,6 @@
 // accessible trees for a test to read and records every event, as a screen
 // reader listening to everything would receive them.
 
-#include <functional>
 #include <vector>
 
 #include "classlib/platform/Accessibility.h"
@@ -12,9 +11,6 @@ namespace classlib::headless {
 
 class HeadlessAccessibility final : public platform::AccessibilityPublisher {
 public:
-    // Posted tasks go to `post`, the backend's scripted event loop.
-    explicit HeadlessAccessibility(std::function<void(std::function<void()>)> post);
-
     // The published windows, oldest first.
     [[nodiscard]] const std::vector<platform::AccessibleNode*>& windows() const { return windows_; }
     // Everything notified since the last clear, in order.
@@ -31,10 +27,8 @@ public:
     void windowRemoved(platform::AccessibleNode& window) override;
     void nodeRemoved(platform::AccessibleNode& node) override;
     void notify(const platform::AccessibleEvent& event) override;
-    void post(std::function<void()> task) override;
 
 private:
-    std::function<void(std::function<void()>)> post_;
     std::vector<platform::AccessibleNode*> windows_;
     bool listening_ = true;
 };

@@ -111,10 +111,7 @@ HeadlessBackend::HeadlessBackend(int dpi, int textHeightPercent)
 HeadlessBackend::~HeadlessBackend() = default;
 
 HeadlessAccessibility& HeadlessBackend::enableAccessibility() {
-    if (accessibility_ == nullptr) {
-        accessibility_ = std::make_unique<HeadlessAccessibility>(
-            [this](std::function<void()> task) { post(std::move(task)); });
-    }
+    if (accessibility_ == nullptr) accessibility_ = std::make_unique<HeadlessAccessibility>();
     return *accessibility_;
 }
 

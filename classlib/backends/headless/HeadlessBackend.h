@@ -164,8 +164,10 @@ public:
     void changeScreenDpi(int dpi);
 
     // ---- Scripting the event loop: posted actions run in order inside
-    // runLoop(), which returns at quit() or when nothing is left to do.
-    void post(std::function<void()> action) { posted_.push_back(std::move(action)); }
+    // runLoop() (and a modal loop), one a turn, each followed by the loop's
+    // idle painting; runLoop returns at quit() or when nothing is left to
+    // do. The library's own posted tasks wait in the same queue.
+    void post(std::function<void()> action) override { posted_.push_back(std::move(action)); }
     [[nodiscard]] bool quitRequested() const { return quitRequested_; }
     // Whether the last runLoop() ended for lack of events rather than quit().
     [[nodiscard]] bool loopRanDry() const { return loopRanDry_; }

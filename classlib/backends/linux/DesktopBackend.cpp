@@ -81,6 +81,10 @@ std::unique_ptr<platform::SystemTimer> DesktopBackend::startTimer(std::uint32_t 
     return std::make_unique<Timer>(std::move(timer), loop_);
 }
 
+void DesktopBackend::post(std::function<void()> task) {
+    loop_->events.post([loop = loop_.get(), task = std::move(task)] { loop->guarded(task); });
+}
+
 void DesktopBackend::runLoop() {
     // With no window shown and no timer running nothing could ever happen
     // again, and the loop ends.

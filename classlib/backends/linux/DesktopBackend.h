@@ -26,6 +26,8 @@ public:
     DesktopBackend& operator=(const DesktopBackend&) = delete;
 
     std::unique_ptr<platform::SystemTimer> startTimer(std::uint32_t intervalMs, std::function<void()> tick) override;
+    // The loop's posted work, which keeps runLoop going while it waits.
+    void post(std::function<void()> task) override;
     void runLoop() override;
     void quit() override { loop_->quitRequested = true; }
     void runModalLoop(const std::function<bool()>& finished) override;

@@ -33,7 +33,6 @@ OnDemandBridge::~OnDemandBridge() {
     firstFrame_.reset();
     atTheLatest_.reset();
     loading_.reset();
-    postedRun_.reset();
     if (waitingForFrame_) loop_.setAfterFirstPaint(nullptr);
     watch_.reset();
     // The bridge leaves the bus before the windows' models go.
@@ -69,18 +68,6 @@ void OnDemandBridge::nodeRemoved(platform::AccessibleNode& node) {
 
 void OnDemandBridge::notify(const platform::AccessibleEvent& event) {
     if (bridge_) bridge_->notify(event);
-}
-
-void OnDemandBridge::post(std::function<void()> task) {
-    if (bridge_) return bridge_->post(std::move(task));
-    if (posted_.empty()) postedRun_ = loop_.after(0, [this] { runPosted(); });
-    posted_.push_back(std::move(task));
-}
-
-void OnDemandBridge::runPosted() {
-    std::deque<std::function<void()>> tasks;
-    tasks.swap(posted_);
-    for (auto& task : tasks) loop_.guarded(task);
 }
 
 void OnDemandBridge::afterFirstFrame() {

@@ -18,7 +18,6 @@
 // had listened from the start. A module missing from disk leaves the
 // program silent and unchanged.
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -51,14 +50,12 @@ public:
     void windowRemoved(platform::AccessibleNode& window) override;
     void nodeRemoved(platform::AccessibleNode& node) override;
     void notify(const platform::AccessibleEvent& event) override;
-    void post(std::function<void()> task) override;
     // Only once the module is loaded; until then the models note nothing.
     [[nodiscard]] bool listening() const override { return phase_ == Phase::Loaded; }
 
 private:
     void afterFirstFrame();
     void loadNow();
-    void runPosted();
     void load();
 
     std::string programName_;
@@ -69,14 +66,12 @@ private:
     std::vector<std::pair<platform::AccessibleNode*, platform::NativeWindow*>> windows_;
     std::unique_ptr<dbus::ScreenReaderWatch> watch_;
     std::unique_ptr<platform::AccessibilityPublisher> bridge_;
-    std::deque<std::function<void()>> posted_;
     // The calls the loop has been asked for: the question after the first
     // frame (or at the latest a second after the first window), the
-    // module's loading, the posted work.
+    // module's loading.
     std::unique_ptr<BridgeLoop::Handle> firstFrame_;
     std::unique_ptr<BridgeLoop::Handle> atTheLatest_;
     std::unique_ptr<BridgeLoop::Handle> loading_;
-    std::unique_ptr<BridgeLoop::Handle> postedRun_;
 };
 
 }  // namespace classlib::linuxdesktop

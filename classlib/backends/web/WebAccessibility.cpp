@@ -218,11 +218,6 @@ void WebAccessibility::notify(const platform::AccessibleEvent& event) {
     }
 }
 
-void WebAccessibility::post(std::function<void()> task) {
-    loop_.post(false, std::move(task));
-    wakeLoop();
-}
-
 void WebAccessibility::actionFromPage(int id) {
     loop_.post(true, [this, id] {
         if (platform::AccessibleNode* node = nodeOf(id); node != nullptr && !node->actions().empty())

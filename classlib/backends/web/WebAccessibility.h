@@ -23,7 +23,6 @@ public:
     void windowRemoved(platform::AccessibleNode& window) override;
     void nodeRemoved(platform::AccessibleNode& node) override;
     void notify(const platform::AccessibleEvent& event) override;
-    void post(std::function<void()> task) override;
     // The mirror is what a reader reads, so it follows every step of the
     // lamps; the browser makes its accessibility events from the mirror
     // once a rendering update, however often the mirror changed between.

@@ -37,6 +37,12 @@ public:
         return startWebTimer(loop_, intervalMs, std::move(tick));
     }
 
+    // Not input: a message box open meanwhile does not drop it.
+    void post(std::function<void()> task) override {
+        loop_.post(false, std::move(task));
+        wakeLoop();
+    }
+
     void runLoop() override { loop_.run(); }
     void quit() override { loop_.quit(); }
 

@@ -12,6 +12,7 @@
 #include "classlib/backends/win32/FormWindow.h"
 #include "classlib/backends/win32/LoopState.h"
 #include "classlib/backends/win32/MessageBox.h"
+#include "classlib/backends/win32/PostedWork.h"
 #include "classlib/backends/win32/TimerHub.h"
 #include "classlib/backends/win32/WaitableTimer.h"
 #include "classlib/backends/win32/WideText.h"
@@ -22,7 +23,7 @@ namespace {
 
 class Win32Backend final : public platform::Backend {
 public:
-    Win32Backend() : timers_(loop_), accessibility_(openAccessibility(loop_)) {}
+    Win32Backend() : timers_(loop_), posted_(loop_), accessibility_(openAccessibility(loop_)) {}
     Win32Backend(const Win32Backend&) = delete;
     Win32Backend& operator=(const Win32Backend&) = delete;
 
@@ -39,6 +40,8 @@ public:
                                                       std::function<void()> tick) override {
         return WaitableTimer::start(timers_, intervalMs, std::move(tick));
     }
+
+    void post(std::function<void()> task) override { posted_.post(std::move(task)); }
 
     void runLoop() override {
         // The loop waits on the timers and the queue at once: a timer's
@@ -144,6 +147,7 @@ private:
     LoopState loop_;
     FontResolver fonts_;
     TimerHub timers_;
+    PostedWork posted_;
     std::map<std::string, std::unique_ptr<ApplicationWindow>> applications_;
     std::unique_ptr<MsaaPublisher> accessibility_;
 };

@@ -52,7 +52,6 @@ AtkBridge::AtkBridge(std::string programName, linuxdesktop::BridgeLoop& loop)
     : programName_(std::move(programName)), loop_(loop) {}
 
 AtkBridge::~AtkBridge() {
-    postedRun_.reset();
     announcing_.reset();
     Stop();
 }
@@ -248,19 +247,6 @@ void AtkBridge::notify(const platform::AccessibleEvent& event) {
             atk_object_notify_state_change(object, ATK_STATE_SHOWING, TRUE);
             break;
     }
-}
-
-void AtkBridge::post(std::function<void()> task) {
-    if (posted_.empty()) postedRun_ = loop_.after(0, [this] { RunPosted(); });
-    posted_.push_back(std::move(task));
-}
-
-void AtkBridge::RunPosted() {
-    std::deque<std::function<void()>> tasks;
-    tasks.swap(posted_);
-    // A task may destroy the bridge's windows, never the bridge itself:
-    // the backend outlives the application.
-    for (auto& task : tasks) loop_.guarded(task);
 }
 
 void AtkBridge::Guarded(const std::function<void()>& request) { loop_.guarded(request); }

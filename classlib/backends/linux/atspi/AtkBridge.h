@@ -8,7 +8,6 @@
 // GLib's loop inside the program's, points ATK's toolkit hooks here and starts
 // atk-bridge; a bridge that cannot start says so and is dropped.
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,7 +42,6 @@ public:
     void windowRemoved(platform::AccessibleNode& window) override;
     void nodeRemoved(platform::AccessibleNode& node) override;
     void notify(const platform::AccessibleEvent& event) override;
-    void post(std::function<void()> task) override;
 
     // For the ATK objects and ATK's toolkit hooks.
     [[nodiscard]] _AtkObject* Root() const { return root_; }
@@ -67,7 +65,6 @@ private:
     void PingRegistry();
     static void OnPingAnswered(DBusPendingCall* pending, void* self);
     void AnnounceOpening();
-    void RunPosted();
     [[nodiscard]] platform::AccessibleNode* WindowOf(const platform::AccessibleNode& node) const;
     void Forget(platform::AccessibleNode& node);
 
@@ -79,10 +76,8 @@ private:
     std::vector<platform::AccessibleNode*> windows_;
     std::unordered_map<const platform::AccessibleNode*, platform::NativeWindow*> natives_;
     std::unordered_map<const platform::AccessibleNode*, _AtkObject*> objects_;
-    std::deque<std::function<void()>> posted_;
     DBusPendingCall* registered_ = nullptr;  // the ping that follows the registration
     int pingsLeft_ = 0;
-    std::unique_ptr<linuxdesktop::BridgeLoop::Handle> postedRun_;
     std::unique_ptr<linuxdesktop::BridgeLoop::Handle> announcing_;
 };
 

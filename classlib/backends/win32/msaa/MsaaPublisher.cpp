@@ -11,8 +11,7 @@ namespace classlib::win32 {
 namespace {
 
 constexpr wchar_t kPostClassName[] = L"ShingoAccessibilityPost";
-constexpr UINT kRunPosted = WM_APP + 1;
-constexpr UINT kSendEvents = WM_APP + 2;
+constexpr UINT kSendEvents = WM_APP + 1;
 
 using Kind = platform::AccessibleEvent::Kind;
 
@@ -174,30 +173,12 @@ void MsaaPublisher::sendEvents() {
     for (const WinEvent& e : events) NotifyWinEvent(e.kind, e.window, OBJID_CLIENT, e.child);
 }
 
-void MsaaPublisher::post(std::function<void()> task) {
-    posted_.push_back(std::move(task));
-    if (!postPending_) postPending_ = PostMessageW(postWindow_, kRunPosted, 0, 0) != FALSE;
-}
-
-void MsaaPublisher::runPosted() {
-    postPending_ = false;
-    std::deque<std::function<void()>> tasks;
-    tasks.swap(posted_);
-    // A task may destroy windows, never the publisher: the backend outlives
-    // the application.
-    for (auto& task : tasks) loop_.guarded(task);
-}
-
 LRESULT CALLBACK MsaaPublisher::postWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
     auto* self = reinterpret_cast<MsaaPublisher*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (self != nullptr && message == kRunPosted) {
-        self->runPosted();
-        return 0;
-    }
     if (self != nullptr && message == kSendEvents) {
         self->sendEvents();
         return 0;

@@ -18,7 +18,6 @@
 
 #include <windows.h>
 
-#include <deque>
 #include <functional>
 #include <unordered_map>
 #include <vector>
@@ -43,7 +42,6 @@ public:
     void windowRemoved(platform::AccessibleNode& window) override;
     void nodeRemoved(platform::AccessibleNode& node) override;
     void notify(const platform::AccessibleEvent& event) override;
-    void post(std::function<void()> task) override;
 
     // A form window's answer to WM_GETOBJECT: its client object for
     // OBJID_CLIENT, 0 (let the system answer) for anything else.
@@ -72,7 +70,6 @@ private:
         platform::NativeWindow* native = nullptr;
     };
     static LRESULT CALLBACK postWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    void runPosted();
     void sendEvents();
     [[nodiscard]] const platform::AccessibleNode& RootOf(const platform::AccessibleNode& node) const;
     void Forget(platform::AccessibleNode& node);
@@ -82,8 +79,6 @@ private:
     HWND identified_ = nullptr;
     bool comStarted_ = false;
     HWND postWindow_ = nullptr;
-    bool postPending_ = false;
-    std::deque<std::function<void()>> posted_;
     struct WinEvent {
         DWORD kind = 0;
         HWND window = nullptr;
