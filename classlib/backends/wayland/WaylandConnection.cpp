@@ -1,5 +1,6 @@
 #include "classlib/backends/wayland/WaylandConnection.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <libdecor.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "classlib/backends/linux/Descriptors.h"
 #include <xdg-decoration-unstable-v1-client-protocol.h>
@@ -67,11 +69,13 @@ std::unique_ptr<WaylandConnection> WaylandConnection::open(std::string_view prog
         why = "the Wayland compositor " + std::string(name) + " offers no " + missing;
         return nullptr;
     }
+    connection->pool_ = std::make_unique<ShmPool>(connection->shm_);
     return connection;
 }
 
 WaylandConnection::WaylandConnection(wl_display* display, std::string_view programName) : display_(display) {
     lostLine_ = std::string(programName.substr(0, 200)) + ": lost the connection to the Wayland compositor\n";
+    holdReserve();
     registry_ = wl_display_get_registry(display_);
     static const wl_registry_listener listener{&WaylandConnection::announced, &WaylandConnection::removed};
     wl_registry_add_listener(registry_, &listener, this);
@@ -79,6 +83,7 @@ WaylandConnection::WaylandConnection(wl_display* display, std::string_view progr
 
 WaylandConnection::~WaylandConnection() {
     if (libdecor_ != nullptr) libdecor_unref(libdecor_);
+    pool_.reset();
     for (const std::unique_ptr<Output>& output : outputs_) wl_output_destroy(output->output);
     if (decorations_ != nullptr) zxdg_decoration_manager_v1_destroy(decorations_);
     if (seat_ != nullptr) wl_seat_destroy(seat_);
@@ -88,6 +93,17 @@ WaylandConnection::~WaylandConnection() {
     wl_registry_destroy(registry_);
     wl_display_flush(display_);
     wl_display_disconnect(display_);
+    releaseReserve();
+}
+
+void WaylandConnection::holdReserve() {
+    for (int& fd : reserve_)
+        if (fd < 0) fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
+
+void WaylandConnection::releaseReserve() {
+    for (int& fd : reserve_)
+        if (fd >= 0) ::close(std::exchange(fd, -1));
 }
 
 void WaylandConnection::announced(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
@@ -182,11 +198,22 @@ libdecor* WaylandConnection::clientDecorations() {
 }
 
 void WaylandConnection::dispatch() {
-    if (wl_display_dispatch(display_) < 0) lost();
+    // Read only here, with the reserve let go for the read alone; the
+    // handlers run afterwards, with it held again, so that what they ask
+    // of the system (a timer) meets the same limit as anywhere else.
+    while (wl_display_prepare_read(display_) != 0)
+        if (wl_display_dispatch_pending(display_) < 0) lost();
+    releaseReserve();
+    const int read = wl_display_read_events(display_);
+    // The slots received descriptors took come back when their handlers
+    // have closed them: taken again before the next read.
+    holdReserve();
+    if (read < 0) lost();
     dispatchPendingAndFlush();
 }
 
 void WaylandConnection::dispatchPendingAndFlush() {
+    holdReserve();
     if (wl_display_dispatch_pending(display_) < 0) lost();
     // A compositor that reads slowly leaves requests queued: the loop waits
     // for the socket to take more (wantsWrite) rather than spin.
@@ -208,6 +235,16 @@ void WaylandConnection::lost() const {
     // into the line; a closed socket is how a session normally ends.
     std::string line = lostLine_;
     const int error = wl_display_get_error(display_);
+    // A message that carries a descriptor (a new keymap) cannot be taken
+    // when none is free, and libwayland ends the connection for it: the
+    // shortage is the cause to name, and it is a failure.
+    if (const std::string shortage = linuxdesktop::descriptorShortage(); !shortage.empty()) {
+        line.insert(line.size() - 1, ": " + shortage);
+        std::fflush(stdout);
+        ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+        (void)written;
+        ::_exit(1);
+    }
     if (error == EPROTO) {
         const wl_interface* interface = nullptr;
         std::uint32_t id = 0;

@@ -5,6 +5,7 @@
 // xdg-decoration. A connection that broke ends the process with one line
 // and status 0, as losing the X server does.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include <wayland-client.h>
+
+#include "classlib/backends/wayland/ShmBuffer.h"
 
 struct libdecor;
 struct xdg_wm_base;
@@ -45,6 +48,8 @@ public:
     [[nodiscard]] int fd() const { return wl_display_get_fd(display_); }
     [[nodiscard]] wl_compositor* compositor() const { return compositor_; }
     [[nodiscard]] wl_shm* shm() const { return shm_; }
+    // The memory every window's buffers come from.
+    [[nodiscard]] ShmPool& pool() const { return *pool_; }
     [[nodiscard]] xdg_wm_base* shell() const { return shell_; }
     [[nodiscard]] wl_seat* seat() const { return seat_; }
     [[nodiscard]] std::uint32_t seatVersion() const { return seatVersion_; }
@@ -92,6 +97,7 @@ private:
     wl_registry* registry_ = nullptr;
     wl_compositor* compositor_ = nullptr;
     wl_shm* shm_ = nullptr;
+    std::unique_ptr<ShmPool> pool_;
     xdg_wm_base* shell_ = nullptr;
     wl_seat* seat_ = nullptr;
     std::uint32_t seatVersion_ = 0;
@@ -104,6 +110,13 @@ private:
     std::vector<std::unique_ptr<Output>> outputs_;
     std::function<void()> outputsChanged_;
     bool wantsWrite_ = false;
+    // Descriptors held back for the compositor's messages that carry one
+    // (a new keymap; sway sends two together when a virtual keyboard
+    // changes its keys): let go only while the socket is read, so that a
+    // program that ran out of descriptors can still take them.
+    void holdReserve();
+    void releaseReserve();
+    std::array<int, 4> reserve_{-1, -1, -1, -1};
 };
 
 }  // namespace classlib::wayland

@@ -286,7 +286,7 @@ bool WaylandWindow::commit(const platform::Rect& dirty) {
     if (free == nullptr) return false;  // all three on screen: the next release brings the paint
     platform::Rect copy = dirty;
     if (!free->buffer || free->buffer->width() != buffer.width || free->buffer->height() != buffer.height) {
-        free->buffer = ShmBuffer::create(registry_.connection().shm(), buffer.width, buffer.height);
+        free->buffer = ShmBuffer::create(registry_.connection().pool(), buffer.width, buffer.height);
         if (!free->buffer) return false;
         copy = {0, 0, buffer.width, buffer.height};
     } else if (free->stale) {
