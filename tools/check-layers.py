@@ -11,7 +11,9 @@ layer above it nor a neighbour in its own layer:
 The backends implement platform/ beside the line: a backend may include
 platform/, core/, backends/common/, backends/pixels/ (the software
 rasteriser) and its own folder, and nothing above
-the line reaches into a backend (the build picks one when it links).
+the line reaches into a backend (the build picks one when it links). On
+Linux the build links backends/desktop, which picks X11 or Wayland when the
+program starts: it alone names the two desktops' backends.
 
 Usage: check-layers.py [SOURCE_ROOT]   (default: the repository holding this
 script). Prints each violation as file:line and exits with status 1 if there
@@ -46,6 +48,8 @@ BACKEND_BASE = ("classlib/platform", "classlib/core", f"{BACKENDS}/common", f"{B
 # draw on an X or Wayland display.
 LINUX_SHARED = f"{BACKENDS}/linux"
 LINUX_DESKTOPS = (f"{BACKENDS}/xlib", f"{BACKENDS}/wayland")
+# The Linux program's choice between them, made when it starts.
+DESKTOP_CHOICE = f"{BACKENDS}/desktop"
 SOURCE_SUFFIXES = (".h", ".cpp", ".cpp.in", ".h.in")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
@@ -91,6 +95,8 @@ def judge(source_folder: str, included: str) -> str | None:
         if target in BACKEND_BASE:
             return None
         if target == LINUX_SHARED and source_folder in LINUX_DESKTOPS:
+            return None
+        if source_folder == DESKTOP_CHOICE and target in LINUX_DESKTOPS:
             return None
         return "a backend uses only platform/, core/, backends/common/, backends/pixels/ and its own folder"
     if target.startswith(BACKENDS + "/"):

@@ -44,6 +44,12 @@ class LayerCheck(unittest.TestCase):
         ("signal/TForm1.cpp", "app/Entry.h", False),
         ("app/Entry.cpp", "signal/TForm1.h", True),
         ("app/Entry.cpp", "classlib/backends/xlib/XlibBackend.h", False),
+        ("classlib/backends/wayland/WaylandWindow.cpp", "classlib/backends/linux/DesktopLoop.h", True),
+        ("classlib/backends/wayland/Seat.cpp", "classlib/backends/xlib/XlibWindow.h", False),
+        ("classlib/backends/desktop/OpenDesktopBackend.cpp", "classlib/backends/wayland/WaylandBackend.h", True),
+        ("classlib/backends/desktop/OpenDesktopBackend.cpp", "classlib/backends/xlib/XlibBackend.h", True),
+        ("classlib/backends/desktop/OpenDesktopBackend.cpp", "classlib/backends/win32/Win32Backend.h", False),
+        ("classlib/backends/xlib/XlibBackend.cpp", "classlib/backends/desktop/OpenDesktopBackend.h", False),
         ("classlib/controls/Button.cpp", "Button.h", False),
     ]
 
