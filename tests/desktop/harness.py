@@ -531,6 +531,9 @@ def session():
         elif getattr(_desktop, "wm", None) == "sway-wayland":
             import wayland_session
             _session = wayland_session.WaylandSession(_desktop.server)
+        elif getattr(_desktop, "wm", None) == "mutter-wayland":
+            import mutter_wayland
+            _session = mutter_wayland.MutterWaylandSession(_desktop.server)
         else:
             _session = XSession()
     return _session

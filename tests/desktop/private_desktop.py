@@ -2,7 +2,7 @@
 the Windows program is tested, a Wine prefix. Every runner that needs a
 display starts it here, so that all of them see the same desktop.
 
-    private_desktop.py [--no-wm | --wm openbox|mutter|sway|sway-wayland] [--screen WxHxD] [--wine] [--session-bus]
+    private_desktop.py [--no-wm | --wm openbox|mutter|sway|sway-wayland|mutter-wayland] [--screen WxHxD] [--wine] [--session-bus]
                        -- COMMAND...
 
 runs COMMAND with DISPLAY (and, with --wine, WINEPREFIX and the rest of
@@ -243,6 +243,13 @@ STACKING_WM_FEATURES = ("close box", "minimise", "replaceable window manager")
 # window's ICCCM properties (WM_NORMAL_HINTS) and client messages
 # (WM_DELETE_WINDOW) that any other client can read or send.
 X_FEATURES = ("X window properties",)
+# The desktops on which no X server reaches the program.
+WAYLAND_DESKTOPS = ("sway-wayland", "mutter-wayland")
+# What GNOME on Wayland offers the cases: a title bar of the program's own
+# (libdecor's), with a close box, and mutter's close (Alt+F4). Not a
+# minimised state that another client can undo: mutter alone (no shell,
+# no taskbar) gives no way back to a minimised window.
+MUTTER_WAYLAND_FEATURES = ("wayland", "close box", "client-side title bar")
 
 
 class SwayXwayland:
@@ -518,9 +525,151 @@ exec sh -c 'echo "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" >display.new; mv display.ne
         return self.name is not None and self.tool(["swaymsg", "-t", "get_version"]).returncode == 0
 
 
+# Cursor names a compositor or a client asks a theme for: the arrow, the
+# hand, the text beam, the edges and corners a window frame resizes by.
+CURSOR_NAMES = """default left_ptr arrow top_left_arrow pointer hand1 hand2 text xterm move
+grab grabbing fleur wait watch progress left_ptr_watch crosshair not-allowed no-drop
+all-scroll col-resize row-resize ew-resize ns-resize nesw-resize nwse-resize n-resize
+s-resize e-resize w-resize ne-resize nw-resize se-resize sw-resize top_side bottom_side
+left_side right_side top_left_corner top_right_corner bottom_left_corner
+bottom_right_corner sb_h_double_arrow sb_v_double_arrow context-menu help cell copy alias
+dnd-move dnd-copy dnd-none zoom-in zoom-out vertical-text""".split()
+
+
+def write_invisible_cursor_theme(folder, themes=("invisible", "Adwaita", "default")):
+    """A cursor theme whose every cursor is one transparent pixel, under
+    each of `themes`' names (mutter asks for GNOME's Adwaita, a client
+    for XCURSOR_THEME or the default): mutter draws the cursor into its
+    nested output, where it would cover whatever the pointer rests on."""
+    import struct
+    image_type = 0xFFFD0002
+    size = 24
+    header = struct.pack("<4sIII", b"Xcur", 16, 0x10000, 1)
+    toc = struct.pack("<III", image_type, size, 16 + 12)
+    image = struct.pack("<9I", 36, image_type, size, 1, 1, 1, 0, 0, 0) + b"\0\0\0\0"
+    for theme in themes:
+        cursors = os.path.join(folder, theme, "cursors")
+        os.makedirs(cursors, exist_ok=True)
+        for name in CURSOR_NAMES:
+            with open(os.path.join(cursors, name), "wb") as out:
+                out.write(header + toc + image)
+    return {"XCURSOR_PATH": folder, "XCURSOR_THEME": themes[0]}
+
+
+class MutterWayland:
+    """GNOME's compositor as GNOME on Wayland runs it, but nested: mutter
+    --nested --wayland --no-x11 draws its whole output into one window of
+    an Xvfb of its own, and takes that window's X input as its seat's. So
+    the output is read with GetImage and driven with XTest, while the
+    program under test sees only the Wayland socket: no DISPLAY reaches
+    it, and mutter starts no Xwayland (nothing could fall back to X).
+    mutter needs a session bus; it gets the desktop's own. GSettings stay
+    in memory (GNOME's defaults: Alt+F4 closes, a new window is centred
+    and takes the focus). The cursor theme is an invisible one
+    (write_invisible_cursor_theme), for mutter and for the programs
+    started here alike. `name` is the absolute path of the Wayland socket,
+    which a client takes as WAYLAND_DISPLAY; `display` is the X server's."""
+
+    what = "mutter"
+    SOCKET = "shingo-wayland-0"
+
+    def __init__(self, work, screen=SCREEN):
+        self.work = work
+        self.screen = screen
+        self.x_server = None
+        self.bus = None
+        self.proc = None
+        self.name = None
+        self.output_window = None
+        self.cursor_env = {}
+        self.log = os.path.join(work, "mutter-wayland.log")
+
+    @property
+    def display(self):
+        return self.x_server.name if self.x_server is not None else None
+
+    def environment(self):
+        """What the programs started on this desktop need of it."""
+        return dict(self.bus.environment(), **self.cursor_env)
+
+    def start(self):
+        for tool in ("Xvfb", "mutter", "dbus-daemon"):
+            if shutil.which(tool) is None:
+                raise SetupError("%s is not installed" % tool)
+        try:
+            self.x_server = XServer(self.work, self.screen).start()
+            self.bus = SessionBus(self.work).start()
+            self.cursor_env = write_invisible_cursor_theme(os.path.join(self.work, "icons"))
+            # The output is as large as the X screen (mutter's own is 800x600,
+            # too small for the cases that enlarge the window).
+            env = dict(os.environ, DISPLAY=self.x_server.name, GSETTINGS_BACKEND="memory",
+                       NO_AT_BRIDGE="1", MUTTER_DEBUG_DUMMY_MODE_SPECS=self.screen.rsplit("x", 1)[0],
+                       **self.environment())
+            env.pop("WAYLAND_DISPLAY", None)
+            with open(self.log, "wb") as log:
+                self.proc = subprocess.Popen(
+                    ["mutter", "--nested", "--wayland", "--no-x11", "--sm-disable",
+                     "--wayland-display=%s" % self.SOCKET],
+                    env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                    preexec_fn=die_with_parent)
+            if not _wait_until(self._ready, START_TIMEOUT):
+                raise SetupError("mutter (nested Wayland) did not start: %s" % self.log_tail())
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def _ready(self):
+        if self.proc.poll() is not None:
+            return False
+        socket = os.path.join(self.bus.runtime, self.SOCKET)
+        if not os.path.exists(socket):
+            return False
+        self.output_window = self._find_output_window()
+        if self.output_window is None:
+            return False
+        self.name = socket
+        return True
+
+    def _find_output_window(self):
+        """The id of mutter's mapped output window on the X server."""
+        from Xlib import X
+        from Xlib import display as xdisplay
+        d = xdisplay.Display(self.x_server.name)
+        try:
+            for window in d.screen().root.query_tree().children:
+                # mutter names it in _NET_WM_NAME only.
+                name = window.get_full_property(d.intern_atom("_NET_WM_NAME"), X.AnyPropertyType)
+                if name is not None and name.value in (b"mutter", "mutter") and \
+                        window.get_attributes().map_state == X.IsViewable:
+                    return window.id
+            return None
+        finally:
+            d.close()
+
+    def log_tail(self, lines=20):
+        try:
+            with open(self.log, errors="replace") as log:
+                return "".join(log.readlines()[-lines:]).strip()
+        except OSError:
+            return ""
+
+    def kill(self):
+        self.close()
+
+    def close(self):
+        _stop(self.proc)
+        self.proc = None
+        for part in (self.bus, self.x_server):
+            if part is not None:
+                part.close()
+        self.bus = self.x_server = None
+
+
 def check_tools(wm="openbox", session_bus=False):
     """Raises SetupError naming the first missing tool."""
-    sway = wm in ("sway", "sway-wayland")  # sway's own (SwayXwayland.start)
+    # sway's own (SwayXwayland.start), nested mutter's (MutterWayland.start)
+    sway = wm in ("sway", "sway-wayland", "mutter-wayland")
     tools = ([] if sway else ["Xvfb"]) + ([wm] if wm and not sway else []) \
         + (["dbus-daemon"] if session_bus else [])
     for tool in tools:
@@ -554,7 +703,7 @@ class PrivateDesktop:
         # The output's scale, on sway with no X server.
         self.scale = scale
         self.wm = "openbox" if wm is True else (wm or None)
-        if self.wm is not None and self.wm not in WINDOW_MANAGERS and self.wm not in ("sway", "sway-wayland"):
+        if self.wm is not None and self.wm not in WINDOW_MANAGERS and self.wm not in ("sway",) + WAYLAND_DESKTOPS:
             raise ValueError("unknown window manager %r" % wm)
         # mutter owns names on the session bus.
         session_bus = session_bus or self.wm == "mutter"
@@ -575,6 +724,8 @@ class PrivateDesktop:
         """What this desktop offers the cases (harness.offer)."""
         if self.wm == "sway-wayland":
             return ("wayland",)
+        if self.wm == "mutter-wayland":
+            return MUTTER_WAYLAND_FEATURES
         return (X_FEATURES + STACKING_WM_FEATURES) if self.wm in WINDOW_MANAGERS else X_FEATURES
 
     def __enter__(self):
@@ -598,6 +749,11 @@ class PrivateDesktop:
                 self.server = SwayWayland(self.work, self.screen, self.scale).start()
                 self._set_env({"WAYLAND_DISPLAY": self.server.name})
                 self._saved_env.setdefault("DISPLAY", os.environ.pop("DISPLAY", None))
+            elif self.wm == "mutter-wayland":
+                # The X server is mutter's, not the program's: no DISPLAY.
+                self.server = MutterWayland(self.work, self.screen).start()
+                self._set_env(dict(self.server.environment(), WAYLAND_DISPLAY=self.server.name))
+                self._saved_env.setdefault("DISPLAY", os.environ.pop("DISPLAY", None))
             else:
                 # The program takes Wayland whenever WAYLAND_DISPLAY names
                 # a compositor: on an X desktop nothing started here may
@@ -606,7 +762,7 @@ class PrivateDesktop:
                 kind = SwayXwayland if self.wm == "sway" else XServer
                 self.server = kind(self.work, self.screen).start()
                 self._set_env({"DISPLAY": self.server.name})
-            if self.session_bus:
+            if self.session_bus and self.wm != "mutter-wayland":  # mutter's is the desktop's
                 self.bus = SessionBus(self.work).start()
                 self._set_env(self.bus.environment())
             if self.wm in WINDOW_MANAGERS:
@@ -624,7 +780,9 @@ class PrivateDesktop:
     def env(self, extra=None):
         """The environment for a command run on this desktop."""
         env = self.prefix.env() if self.prefix is not None else dict(os.environ)
-        env["WAYLAND_DISPLAY" if self.wm == "sway-wayland" else "DISPLAY"] = self.server.name
+        env["WAYLAND_DISPLAY" if self.wm in WAYLAND_DESKTOPS else "DISPLAY"] = self.server.name
+        if self.wm == "mutter-wayland":
+            env.update(self.server.environment())
         if self.bus is not None:
             env.update(self.bus.environment())
         env.update(extra or {})
@@ -653,7 +811,7 @@ class PrivateDesktop:
 def main(argv):
     parser = argparse.ArgumentParser(description="Runs a command on a private desktop.")
     parser.add_argument("--no-wm", action="store_true", help="no window manager")
-    parser.add_argument("--wm", choices=sorted(WINDOW_MANAGERS) + ["sway", "sway-wayland"], default="openbox",
+    parser.add_argument("--wm", choices=sorted(WINDOW_MANAGERS) + ["sway"] + list(WAYLAND_DESKTOPS), default="openbox",
                         help="the window manager (openbox unless told)")
     parser.add_argument("--screen", default=SCREEN, help="Xvfb's screen, WxHxDEPTH")
     parser.add_argument("--wine", action="store_true", help="a fresh Wine prefix too")

@@ -1,6 +1,7 @@
 """Runs the desktop suite against the X11 program or the Windows program.
 
-    run.py [--platform x11] [--desktop openbox|mutter|sway|sway-wayland [--scale 2]] [--core]
+    run.py [--platform x11] [--desktop openbox|mutter|sway|sway-wayland [--scale 2]|mutter-wayland]
+           [--core]
            [--input-method ibus]
            [--program PROGRAM] [PATTERN...]
     run.py --platform windows [--program EXE] [--hooks-program EXE] [--launcher EXE] [PATTERN...]
@@ -21,6 +22,11 @@ GNOME's window manager (mutter --x11, which composites) in openbox's place;
 draws on Wayland itself, driven through the Wayland driver
 (wayland_seat.py, wayland_session.py), with --scale 2 for an output
 at scale 2 (the program lays out for 192 dpi there).
+--desktop mutter-wayland is GNOME's compositor on Wayland, nested in an
+X server of its own (private_desktop.MutterWayland, mutter_wayland.py):
+the program draws on Wayland and frames its window itself (libdecor), as
+on GNOME; the cases read mutter's output and type into it through that
+X server, which the program never sees.
 --core runs the core cases only (CORE_CASES): what every other desktop
 the X11 program meets must show as openbox does. --input-method ibus
 switches an input method on (input_method.py: ibus and Mozc in hiragana)
@@ -72,7 +78,8 @@ def check_x11_tools():
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--platform", choices=["x11", "windows"], default="x11")
-    parser.add_argument("--desktop", choices=["openbox", "mutter", "sway", "sway-wayland"], default="openbox")
+    parser.add_argument("--desktop", choices=["openbox", "mutter", "sway", "sway-wayland",
+                                                   "mutter-wayland"], default="openbox")
     parser.add_argument("--core", action="store_true", help="the core cases only")
     parser.add_argument("--scale", type=int, choices=[1, 2], default=1,
                         help="the output's scale on sway with no X server (sway-wayland)")
@@ -125,6 +132,9 @@ def main(argv):
     if args.desktop == "sway-wayland":
         import wayland_session
         harness.use_driver(wayland_session.WaylandDriver(desktop.server))
+    elif args.desktop == "mutter-wayland":
+        import mutter_wayland
+        harness.use_driver(mutter_wayland.MutterWaylandDriver())
     im = None
     try:
         if args.input_method:
