@@ -919,7 +919,9 @@ class Report:
                              "{:,.0f} (repaint-free Reset)".format(per_step("reset")),
                              "{:.0f}× (our code)".format(ratio(per_step("ours"), per_step("reset"))),
                              "(reported)", "–",
-                             "99.9 % of a tick is the headless backend's software rasteriser"))
+                             "%s %% of a tick is the software rasteriser's drawing (the "
+                             "headless backend paints with the one the desktops use)"
+                             % fmt(100 * (1 - per_step("ours") / per_step("tick")), 1)))
         self.sections.append(
             "## 6. One step's work\n\n`bench/StepInstructions` on the headless backend under "
             "`valgrind --tool=callgrind --collect-atstart=no`; collection is switched on only "

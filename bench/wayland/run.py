@@ -4,6 +4,7 @@
 docs/benchmarks-wayland.md.
 
     bench/wayland/run.py [--build build-bench] [--quick] [--floor-only]
+    bench/wayland/run.py --from-results build-bench/bench-wayland-results.json
 
 Sections:
   1. Start-up: from just before the spawn to the compositor mapping the
@@ -346,7 +347,8 @@ def report(results, machine, command):
                 "backend, or one that fell back to X11): the floor alone was measured.\n")
     text = (
         "# Benchmarks on Wayland\n\n"
-        "Written by `%s`; do not edit by hand.\n\n"
+        "Written by `%s`; do not edit by hand (the analysis at the end comes from "
+        "`bench/wayland/findings.md`).\n\n"
         "- Date: %s\n"
         "- Machine: %s cores (`nproc`), %s, Linux %s; load average %s at the start\n"
         "- Compositor: sway, headless (`WLR_BACKENDS=headless`, pixman renderer), run as nobody\n\n"
@@ -376,12 +378,25 @@ def main():
     parser.add_argument("--quick", action="store_true", help="fewer rounds, for trying changes")
     parser.add_argument("--floor-only", action="store_true", help="measure the floor alone")
     parser.add_argument("--out", default=os.path.join(TOP, "docs", "benchmarks-wayland.md"))
+    parser.add_argument("--from-results", help="write the report from saved figures, measure nothing")
     args = parser.parse_args()
-    machine = machine_info()
-    results = Bench(args.build, args.quick, args.floor_only).run()
-    command = "bench/wayland/run.py" + (" --quick" if args.quick else "") + \
-        (" --floor-only" if args.floor_only else "")
+    if args.from_results:
+        with open(args.from_results) as f:
+            saved = json.load(f)
+        results, machine, command = saved["results"], saved["machine"], saved["command"]
+    else:
+        machine = machine_info()
+        results = Bench(args.build, args.quick, args.floor_only).run()
+        command = "bench/wayland/run.py" + (" --quick" if args.quick else "") + \
+            (" --floor-only" if args.floor_only else "")
+        # Kept beside the build, so the report can be written again.
+        with open(os.path.join(args.build, "bench-wayland-results.json"), "w") as out:
+            json.dump({"results": results, "machine": machine, "command": command}, out)
     text = report(results, machine, command)
+    findings = os.path.join(HERE, "findings.md")
+    if os.path.exists(findings):
+        with open(findings) as f:
+            text += "\n" + f.read().strip() + "\n"
     with open(args.out, "w") as out:
         out.write(text)
     print(text)
