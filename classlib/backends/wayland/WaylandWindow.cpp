@@ -132,6 +132,7 @@ void WaylandWindow::destroyRole() {
     }
     role_.reset();
     configuredOnce_ = false;
+    shownSize_.reset();
     // What the buffers held is off the screen now.
     for (Slot& slot : slots_) slot.stale.reset();
 }
@@ -311,7 +312,13 @@ bool WaylandWindow::commit(const platform::Rect& dirty) {
     }
     wl_surface_set_buffer_scale(surface_, scale_);
     wl_surface_attach(surface_, target.buffer(), 0, 0);
-    wl_surface_damage_buffer(surface_, copy.left, copy.top, copy.width(), copy.height());
+    // Damage is what changed against what is on screen: this frame's dirty
+    // part. What the buffer caught up on (copy) was on screen already; a
+    // buffer of a new size, or the first after mapping, is new everywhere.
+    const bool fresh = !shownSize_ || *shownSize_ != buffer;
+    const platform::Rect changed = fresh ? platform::Rect{0, 0, buffer.width, buffer.height} : dirty;
+    shownSize_ = buffer;
+    wl_surface_damage_buffer(surface_, changed.left, changed.top, changed.width(), changed.height());
     frame_ = wl_surface_frame(surface_);
     static const wl_callback_listener frameListener{&WaylandWindow::onFrameDone};
     wl_callback_add_listener(frame_, &frameListener, this);

@@ -131,6 +131,7 @@ private:
     };
     Slot slots_[3];
     std::optional<platform::Rect> damaged_;
+    std::optional<platform::Size> shownSize_;  // of the buffer on screen, while mapped
     bool shown_ = false;
     bool active_ = false;
     bool pressed_ = false;
