@@ -29,6 +29,13 @@ void LibdecorRole::setFixedSize(platform::Size logical) {
                                                                                   LIBDECOR_ACTION_FULLSCREEN));
 }
 
+void LibdecorRole::contentResized(platform::Size logical) {
+    // A commit without a configure: libdecor sizes its frame around it.
+    libdecor_state* state = libdecor_state_new(logical.width, logical.height);
+    libdecor_frame_commit(frame_, state, nullptr);
+    libdecor_state_free(state);
+}
+
 void LibdecorRole::setMaximised(bool maximised) {
     if (maximised)
         libdecor_frame_set_maximized(frame_);

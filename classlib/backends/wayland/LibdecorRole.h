@@ -19,6 +19,7 @@ public:
     void setTitle(const std::string& title) override { libdecor_frame_set_title(frame_, title.c_str()); }
     void setFixedSize(platform::Size logical) override;
     void setMaximised(bool maximised) override;
+    void contentResized(platform::Size logical) override;
     void minimise() override { libdecor_frame_set_minimized(frame_); }
 
 private:

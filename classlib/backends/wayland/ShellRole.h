@@ -56,6 +56,9 @@ public:
     virtual ~ShellRole() = default;
     virtual void setTitle(const std::string& title) = 0;
     virtual void setFixedSize(platform::Size logical) = 0;
+    // The window took a size of its own (the library asked for it), in
+    // logical pixels: decorations drawn on our side follow it.
+    virtual void contentResized(platform::Size /*logical*/) {}
     virtual void setMaximised(bool maximised) = 0;
     virtual void minimise() = 0;
 };

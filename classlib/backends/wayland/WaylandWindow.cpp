@@ -78,6 +78,13 @@ void WaylandWindow::setClientSize(platform::Size size) {
     if (wanted == size_) return;
     resizePicture(wanted);
     if (dialog_) setFixedSize();
+    tellRoleTheSize();
+}
+
+void WaylandWindow::tellRoleTheSize() {
+    if (!role_ || !configuredOnce_) return;
+    const platform::Size buffer = bufferSize();
+    role_->contentResized({buffer.width / scale_, buffer.height / scale_});
 }
 
 void WaylandWindow::resizePicture(platform::Size size) {
@@ -246,6 +253,7 @@ void WaylandWindow::applyScale(int scale) {
         requested_ = size_;
     }
     if (dialog_) setFixedSize();
+    tellRoleTheSize();
     damage({0, 0, size_.width, size_.height});
 }
 

@@ -98,6 +98,7 @@ private:
     [[nodiscard]] platform::Point devicePoint(double x, double y) const;
     [[nodiscard]] platform::Size bufferSize() const;
     void setFixedSize();
+    void tellRoleTheSize();
 
     static void onFrameDone(void* data, wl_callback* callback, std::uint32_t time);
     static void onEnterOutput(void* data, wl_surface* surface, wl_output* output);
