@@ -81,8 +81,9 @@ test-asan:
 # headless sway's Xwayland; then the Wayland driver's keyboard, pointer and
 # screen on sway with no X server, shown on a GTK text field; then the
 # core cases with the program on Wayland under GNOME's compositor (mutter
-# nested in an X server of its own, the title bar drawn by libdecor). The same
-# cases run against the Windows program under Wine (test-windows-desktop);
+# nested in an X server of its own), and the title bar libdecor draws for
+# it there. The same cases run against the Windows program under Wine
+# (test-windows-desktop);
 # a skipped test fails the run.
 test-desktop: build
 	$(INSTALL) desktop
@@ -91,7 +92,7 @@ test-desktop: build
 	tests/desktop/run.sh $(BUILD)/shingo --input-method ibus InputMethod Keyboard Closing
 	tests/desktop/run.sh $(BUILD)/shingo --desktop sway --core
 	tests/desktop/run.sh $(BUILD)/shingo --desktop sway-wayland WaylandSeat
-	tests/desktop/run.sh $(BUILD)/shingo --desktop mutter-wayland --core
+	tests/desktop/run.sh $(BUILD)/shingo --desktop mutter-wayland --core TitleBar
 
 # Debian's Orca reading the program (and a GTK 3 reference window) on a
 # private X server and session bus; what it says is compared with a table.

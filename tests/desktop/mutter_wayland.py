@@ -49,6 +49,12 @@ FACE = bytes(BUTTON_FACE)
 TITLE_BAR_HEIGHT = 24
 # How far outside the window its frame's border takes a drag as a resize.
 RESIZE_BORDER = 24
+# How far (the sum of the three channels' differences) a pixel of a glyph
+# on the title bar is from the bar's ground at least, and a usable
+# button's sign at its most distinct: libdecor draws an active bar's
+# signs white on black, a button that does nothing in grey.
+GLYPH_CONTRAST = 60
+USABLE_CONTRAST = 450
 
 # A request or an event in libwayland's log: "[1942397.396]  -> wl_surface@9.commit()"
 # or "[1942397.396] wl_keyboard@9.enter(1, wl_surface@10, array[0])".
@@ -328,43 +334,54 @@ class MutterWaylandSession(XSession):
         return (x, y - TITLE_BAR_HEIGHT, width, TITLE_BAR_HEIGHT)
 
     def title_glyphs(self, window):
-        """The light glyphs on the title bar as (x, y, width, height) on the
-        output, left to right: the caption's letters merged into words and
-        the buttons' signs at the right end."""
+        """The glyphs on the title bar as (x, y, width, height, points,
+        contrast) in bar coordinates, left to right: the caption's letters
+        and the buttons' signs at the right end, each with how far its
+        most distinct pixel is from the bar's ground. Also the bar's place
+        and picture."""
         bx, by, bw, bh = self.title_bar(window)
         image = self.grab(bx, by, bw, bh)
         ground = image.pixel(1, 1)
-        points = {(x, y) for y in range(image.height) for x in range(image.width)
-                  if sum(abs(a - b) for a, b in zip(image.pixel(x, y), ground)) > 120}
+        contrast = {}
+        for y in range(image.height):
+            for x in range(image.width):
+                d = sum(abs(a - b) for a, b in zip(image.pixel(x, y), ground))
+                if d > GLYPH_CONTRAST:
+                    contrast[(x, y)] = d
         boxes = []
-        for group in harness.connected_components(points):
+        for group in harness.connected_components(set(contrast)):
             xs = [p[0] for p in group]
             ys = [p[1] for p in group]
             boxes.append((min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1,
-                          set(group)))
+                          set(group), max(contrast[p] for p in group)))
         return bx, by, image, sorted(boxes, key=lambda b: b[0])
 
     def title_buttons(self, window):
-        """The buttons' signs at the bar's right end, as centres on the
-        output with what each is: "minimise", "maximise" or "close"."""
+        """The buttons' signs at the bar's right end, left to right, as
+        (what, centre on the output, whether drawn as usable): what is
+        "minimise", "maximise" or "close". libdecor draws a button that
+        does nothing (a fixed-size window's maximise) dimmed: usable means
+        as distinct from the ground as an active window's working button
+        (so read an active window's bar)."""
         bx, by, image, boxes = self.title_glyphs(window)
         buttons = []
-        # The signs sit in squares of the bar's height at its right end;
-        # the caption stays left of them.
-        for x, y, w, h, points in boxes:
-            if x < image.width - 4 * TITLE_BAR_HEIGHT:
+        # The signs sit in squares of the bar's height at its right end.
+        for x, y, w, h, points, contrast in boxes:
+            if x < image.width - 4 * TITLE_BAR_HEIGHT or y + h < 3 or y > image.height - 3:
                 continue
             if harness.hollow_boxes(points) or _hollow_square(points, x, y, w, h):
                 kind = "maximise"
-            elif h <= 3:
+            elif h <= 3 and w >= 6:
                 kind = "minimise"
-            else:
+            elif abs(w - h) <= 2 and w >= 6:
                 kind = "close"
-            buttons.append((kind, (bx + x + w // 2, by + y + h // 2)))
+            else:
+                continue  # a letter of a caption that runs under the buttons
+            buttons.append((kind, (bx + x + w // 2, by + y + h // 2), contrast > USABLE_CONTRAST))
         return buttons
 
     def close_box(self, window):
-        for kind, centre in self.title_buttons(window):
+        for kind, centre, _ in self.title_buttons(window):
             if kind == "close":
                 return self.to_root(*centre)
         return None
@@ -374,7 +391,7 @@ class MutterWaylandSession(XSession):
         coordinates, and the bar's picture."""
         _, _, image, boxes = self.title_glyphs(window)
         ink = set()
-        for x, y, w, h, points in boxes:
+        for x, y, w, h, points, _ in boxes:
             if x < image.width - 4 * TITLE_BAR_HEIGHT:
                 ink |= points
         return ink, image
@@ -390,7 +407,7 @@ class MutterWaylandSession(XSession):
         maximised = self.maximised(window)
         if maximised == on:
             return
-        button = dict(self.title_buttons(window)).get("maximise")
+        button = {kind: centre for kind, centre, _ in self.title_buttons(window)}.get("maximise")
         if button is None:
             raise AssertionError("the title bar has no maximise button: %s"
                                  % self.title_buttons(window))
