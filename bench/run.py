@@ -740,8 +740,9 @@ class Report:
                                  "%s× / %s×" % (fmt(r_rss, 2), fmt(r_hwm, 2)),
                                  "(reported)" if reader else "≤ 1.0× FLTK floor",
                                  "–" if reader else met(r_rss <= 1.0),
-                                 "" if reader else "the picture lives in the segment it shares "
-                                 "with the X server (MIT-SHM): held once"))
+                                 "" if reader else "the picture is held once, in the segment it "
+                                 "shares with the X server (MIT-SHM); the Wayland backend's "
+                                 "libraries are mapped on X11 too (see the findings)"))
         self.sections.append(
             "## 2. Memory\n\n`VmRSS` and `VmHWM` from `/proc/PID/status`, 0.5 s after the first "
             "complete frame, in the same runs as section 1; \"bridge loaded\" counts the runs whose "
