@@ -94,7 +94,7 @@ def judge(source_folder: str, included: str) -> str | None:
     if source_folder.startswith(BACKENDS + "/"):
         if target in BACKEND_BASE:
             return None
-        if target == LINUX_SHARED and source_folder in LINUX_DESKTOPS:
+        if target == LINUX_SHARED and source_folder in LINUX_DESKTOPS + (DESKTOP_CHOICE,):
             return None
         if source_folder == DESKTOP_CHOICE and target in LINUX_DESKTOPS:
             return None

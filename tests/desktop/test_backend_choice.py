@@ -5,10 +5,11 @@ a name left over in a shell) still gets its window on X; with neither, the
 program says why for both and ends."""
 
 import os
+import shutil
 import subprocess
 import tempfile
 
-from harness import only, DesktopCase, binary_path
+from harness import only, DesktopCase, binary_path, program_path
 
 
 @only("x11")
@@ -47,3 +48,21 @@ class BackendChoice(DesktopCase):
         self.assertIn("cannot open the X display", done.stderr)
         self.assertNotIn("Segmentation", done.stderr)
         self.assertLess(done.returncode, 128, "the program died of a signal: %s" % done.stderr)
+
+    def test_a_program_without_its_wayland_module_says_so_and_takes_x(self):
+        # The program alone in a folder of its own: the Wayland backend is a
+        # module beside it, and here there is none.
+        folder = tempfile.mkdtemp(prefix="shingo-alone-")
+        self.addCleanup(shutil.rmtree, folder)
+        alone = os.path.join(folder, "shingo")
+        shutil.copy2(program_path(), alone)
+        env = self.environment_with(DISPLAY=None, WAYLAND_DISPLAY="wayland-somewhere")
+        done = subprocess.run([alone], env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                              timeout=20)
+        self.assertIn("cannot load the Wayland backend: %s is missing" % os.path.join(folder, "libshingo-wayland.so"),
+                      done.stderr)
+        self.assertIn("cannot open the X display", done.stderr)
+        # With X there, the same program opens its window on it.
+        app = self.launch(env=self.environment_with(WAYLAND_DISPLAY="wayland-somewhere"), binary=alone)
+        app.click_control("赤")
+        self.assertSignal(app, "red", what="on X, the Wayland module missing")

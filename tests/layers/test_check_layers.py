@@ -49,6 +49,7 @@ class LayerCheck(unittest.TestCase):
         ("classlib/backends/desktop/OpenDesktopBackend.cpp", "classlib/backends/wayland/WaylandBackend.h", True),
         ("classlib/backends/desktop/OpenDesktopBackend.cpp", "classlib/backends/xlib/XlibBackend.h", True),
         ("classlib/backends/desktop/OpenDesktopBackend.cpp", "classlib/backends/win32/Win32Backend.h", False),
+        ("classlib/backends/desktop/OpenDesktopBackend.cpp", "classlib/backends/linux/ProgramModule.h", True),
         ("classlib/backends/xlib/XlibBackend.cpp", "classlib/backends/desktop/OpenDesktopBackend.h", False),
         ("classlib/controls/Button.cpp", "Button.h", False),
     ]

@@ -1,10 +1,13 @@
-"""Starts an installed program with accessibility asked for
-(GNOME_ACCESSIBILITY=1) and checks that it loads its accessibility module
-from the place given, then ends it with SIGTERM and expects status 0.
+"""Starts an installed program and checks that it loads one of its modules
+from the place given, then ends it with SIGTERM and expects status 0:
+the accessibility module with accessibility asked for
+(GNOME_ACCESSIBILITY=1), or with --wayland the Wayland backend, which it
+loads when WAYLAND_DISPLAY names a compositor.
 
-    check_module.py PROGRAM MODULE
+    check_module.py [--wayland] PROGRAM MODULE
 
-Needs $DISPLAY. Prints one line per check; exits 0 when all passed."""
+Needs $DISPLAY, or with --wayland $WAYLAND_DISPLAY. Prints one line per
+check; exits 0 when all passed."""
 
 import os
 import signal
@@ -18,9 +21,13 @@ def mapped_files(pid):
         return {line.split()[-1] for line in maps if "/" in line}
 
 
-def main(program, module):
-    env = dict(os.environ, GNOME_ACCESSIBILITY="1")
-    env.pop("NO_AT_BRIDGE", None)
+def main(program, module, wayland=False):
+    if wayland:
+        env = dict(os.environ, NO_AT_BRIDGE="1")
+        env.pop("DISPLAY", None)
+    else:
+        env = dict(os.environ, GNOME_ACCESSIBILITY="1")
+        env.pop("NO_AT_BRIDGE", None)
     proc = subprocess.Popen([program], env=env, stdin=subprocess.DEVNULL,
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, cwd="/")
     deadline = time.monotonic() + 20
@@ -47,4 +54,8 @@ def main(program, module):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1], sys.argv[2]))
+    args = sys.argv[1:]
+    wayland = args[:1] == ["--wayland"]
+    if wayland:
+        args = args[1:]
+    sys.exit(main(args[0], args[1], wayland))

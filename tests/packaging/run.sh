@@ -192,6 +192,19 @@ for ((i = 0; i < ${#module_checks[@]}; i += 2)); do
   else not_ok "$program loads its accessibility module when asked" "$out"; fi
 done
 
+# On a Wayland desktop (headless sway, no X at all) the installed program
+# loads its Wayland backend from the same folder.
+wayland_checks=("/usr/bin/shingo" "/usr/lib/$multiarch/shingo/libshingo-wayland.so")
+[ -n "${dest:-}" ] && [ -x "$dest/usr/bin/shingo" ] &&
+  wayland_checks+=("$dest/usr/bin/shingo" "$dest/usr/lib/shingo/libshingo-wayland.so")
+for ((i = 0; i < ${#wayland_checks[@]}; i += 2)); do
+  program=${wayland_checks[i]}
+  out=$(timeout 180 "$python" "$top/tests/desktop/private_desktop.py" --wm sway-wayland -- \
+        "$python" "$here/check_module.py" --wayland "$program" "${wayland_checks[i + 1]}" 2>&1)
+  if [ $? -eq 0 ]; then ok "$program draws on Wayland through its module there"
+  else not_ok "$program draws on Wayland through its module there" "$out"; fi
+done
+
 out=$("${apt_get[@]}" purge -y -qq shingo 2>&1)
 if [ $? -eq 0 ]; then ok "apt-get purge shingo"; else not_ok "apt-get purge shingo" "$out"; fi
 installed_by_us=
