@@ -1,6 +1,7 @@
 """An input method switched on, as the Japanese users of the program have
-it: ibus with Mozc, in hiragana, serving X programs through ibus's XIM
-server on the test desktop's display.
+it: on X, ibus with Mozc, in hiragana, serving X programs through ibus's
+XIM server on the test desktop's display; on Wayland, fcitx5 with Mozc
+(Fcitx5, below).
 
     im = InputMethod(display).start()
     env = im.environment()   # what a session with it sets for programs
@@ -128,3 +129,98 @@ class InputMethod:
             unprivileged.end_strays(self.home)
             shutil.rmtree(self.home, ignore_errors=True)
             self.home = None
+
+
+# fcitx5's settings: one group with the keyboard and Mozc, Mozc its input
+# method, switched on (hiragana) in every field from the start.
+FCITX5_PROFILE = """[Groups/0]
+Name=Default
+Default Layout=us
+DefaultIM=mozc
+
+[Groups/0/Items/0]
+Name=keyboard-us
+Layout=
+
+[Groups/0/Items/1]
+Name=mozc
+Layout=
+
+[GroupOrder]
+0=Default
+"""
+FCITX5_CONFIG = """[Behavior]
+ActiveByDefault=True
+"""
+# Only what a Wayland session needs of it: its Wayland connection, the
+# compositor's input method protocol, the keyboard and Mozc (and the bus
+# they live on); no panel, no X, no other front ends.
+FCITX5_ADDONS = ("dbus", "wayland", "waylandim", "keyboard", "mozc")
+
+
+class Fcitx5:
+    """fcitx5 with Mozc as the compositor's input method on Wayland
+    (input-method-v2, which sway speaks): sway hands it the keys of a
+    field that asks for one (text-input-v3, as GTK's own "wayland" input
+    method module does). It runs as nobody, as ibus does on X, with a
+    home and a session bus of its own, connected to the compositor's
+    socket `display`."""
+
+    def __init__(self, display):
+        self.display = display
+        self.home = None
+        self.proc = None
+        self.log_path = None
+
+    def start(self):
+        missing = unprivileged.tools_missing("fcitx5", "dbus-run-session")
+        if not os.path.exists("/usr/lib/x86_64-linux-gnu/fcitx5/fcitx5-mozc.so") and \
+                not any(os.path.exists(os.path.join(d, "fcitx5", "fcitx5-mozc.so"))
+                        for d in ("/usr/lib", "/usr/lib64")):
+            missing.append("fcitx5-mozc")
+        if missing:
+            raise SetupError("not installed: %s" % ", ".join(missing))
+        self.home = unprivileged.private_home("shingo-fcitx5-")
+        config = os.path.join(self.home, ".config", "fcitx5")
+        os.makedirs(config)
+        for name, text in (("profile", FCITX5_PROFILE), ("config", FCITX5_CONFIG)):
+            with open(os.path.join(config, name), "w") as out:
+                out.write(text)
+        unprivileged.chown_tree(self.home)
+        self.log_path = os.path.join(self.home, "fcitx5.log")
+        addons = sorted(name[:-5] for name in os.listdir("/usr/share/fcitx5/addon")
+                        if name.endswith(".conf") and name[:-5] not in FCITX5_ADDONS)
+        with open(self.log_path, "wb") as log:
+            self.proc = unprivileged.popen(
+                ["dbus-run-session", "--", "fcitx5", "--verbose=waylandim=5",
+                 "--disable=" + ",".join(addons)],
+                self.home, {"WAYLAND_DISPLAY": self.display, "GSETTINGS_BACKEND": "memory"},
+                log=log)
+        try:
+            self._wait_ready()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def _wait_ready(self):
+        """Until fcitx5 has taken the compositor's input method protocol
+        (its Wayland module says "INIT IM V2" then) and loaded Mozc."""
+        deadline = time.monotonic() + START_TIMEOUT
+        while time.monotonic() < deadline and self.proc.poll() is None:
+            with open(self.log_path, errors="replace") as log:
+                text = log.read()
+            if "INIT IM V2" in text and "Loaded addon mozc" in text:
+                return
+            time.sleep(0.1)
+        raise SetupError("fcitx5 did not take the compositor's input method protocol with "
+                         "Mozc (%s)" % self.log_text())
+
+    log_text = InputMethod.log_text
+
+    def environment(self):
+        """What a Wayland session with it sets for the programs it starts:
+        GTK's own Wayland module, which asks the compositor."""
+        return {"GTK_IM_MODULE": "wayland", "LANG": "C.UTF-8"}
+
+    close = InputMethod.close

@@ -2,7 +2,7 @@
 
     run.py [--platform x11] [--desktop openbox|mutter|sway|sway-wayland [--scale 2]|mutter-wayland]
            [--core]
-           [--input-method ibus]
+           [--input-method ibus|fcitx5]
            [--program PROGRAM] [PATTERN...]
     run.py --platform windows [--program EXE] [--hooks-program EXE] [--launcher EXE] [PATTERN...]
     run.py [--platform P] --screenshot OUT.png [--program PROGRAM]
@@ -29,7 +29,8 @@ on GNOME; the cases read mutter's output and type into it through that
 X server, which the program never sees.
 --core runs the core cases only (CORE_CASES): what every other desktop
 the X11 program meets must show as openbox does. --input-method ibus
-switches an input method on (input_method.py: ibus and Mozc in hiragana)
+switches an input method on (input_method.py: ibus and Mozc in hiragana;
+fcitx5 and Mozc on sway-wayland)
 for every program the tests start, and runs the cases that need one
 (test_input_method.py); give it patterns (the keyboard and closing cases)
 for the rest. PROGRAM defaults to
@@ -83,7 +84,7 @@ def main(argv):
     parser.add_argument("--core", action="store_true", help="the core cases only")
     parser.add_argument("--scale", type=int, choices=[1, 2], default=1,
                         help="the output's scale on sway with no X server (sway-wayland)")
-    parser.add_argument("--input-method", choices=["ibus"],
+    parser.add_argument("--input-method", choices=["ibus", "fcitx5"],
                         help="an input method switched on for every program started")
     parser.add_argument("--program")
     parser.add_argument("--hooks-program")
@@ -115,6 +116,8 @@ def main(argv):
     windows = args.platform == "windows"
     if args.scale != 1 and args.desktop != "sway-wayland":
         return setup_failed("--scale is the Wayland output's (--desktop sway-wayland)")
+    if args.input_method and (args.input_method == "fcitx5") != (args.desktop == "sway-wayland"):
+        return setup_failed("the input method on Wayland is fcitx5, on X ibus")
     desktop = private_desktop.PrivateDesktop(wm=args.desktop, wine=windows, session_bus=not windows,
                                              scale=args.scale)
     try:
@@ -139,8 +142,9 @@ def main(argv):
     try:
         if args.input_method:
             import input_method
+            kind = input_method.Fcitx5 if args.input_method == "fcitx5" else input_method.InputMethod
             try:
-                im = input_method.InputMethod(desktop.display).start()
+                im = kind(desktop.display).start()
             except input_method.SetupError as error:
                 return setup_failed("the input method: %s" % error)
             os.environ.update(im.environment())

@@ -7,7 +7,7 @@ import time
 
 import atspi_client as atspi
 import pyatspi
-from harness import only, open_fd_numbers, BLACK, BUTTON_FACE, CONTROL, LAMPS, READOUT_AREA, DesktopCase
+from harness import offered, only, open_fd_numbers, BLACK, BUTTON_FACE, CONTROL, LAMPS, READOUT_AREA, DesktopCase
 
 # Every node below the window, in the window's order: role, name, and what a
 # reader finds in it at start-up (a label's text, a lamp's description).
@@ -160,12 +160,17 @@ class Accessibility(DesktopCase):
         self.assertEqual(lost, ["青"] + TAB_WALK[:-1], recorder.events)
 
     def test_extents_of_the_blue_lamp_match_where_it_is_drawn(self):
-        for dpi, t in [(96, 12), (120, 15)]:
+        # On Wayland a window knows no place of its own on the screen: its
+        # desktop coordinates are its window coordinates.
+        wayland = "wayland" in offered()
+        for dpi in (96,) if wayland else (96, 120):
+            t = self.driver.text_height(dpi)
             with self.subTest(dpi=dpi):
-                self.x.set_resources("Xft.dpi:\t%d\n" % dpi)
-                self.addCleanup(self.x.set_resources, None)
+                self.driver.set_dpi(dpi)
+                self.addCleanup(self.driver.set_dpi, 96)
                 app, frame = self.launch_accessible(t=t)
-                ox, oy = app.origin()
+                ox, oy = (0, 0) if wayland else app.origin()
+                sx, sy = app.origin()
                 lamp = atspi.find(frame, "image", "青")
                 e = lamp.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
                 box = LAMPS[0].box.scaled(t)
@@ -178,10 +183,11 @@ class Accessibility(DesktopCase):
                 self.assertEqual((x - ox, y - oy, w, h), (circle.left, circle.top, circle.width, circle.height))
                 # On screen: the outline on the circle's top edge, the dark
                 # fill at its centre, the window's face in the box's corner.
-                shot = self.x.grab(x, y, w, h)
+                shot = self.x.grab(x - ox + sx, y - oy + sy, w, h)
                 self.assertEqual(shot.pixel(w // 2, 0), BLACK)
                 self.assertEqual(shot.pixel(w // 2, h // 2), LAMPS[0].dark)
-                self.assertEqual(self.x.grab(e.x + 1, e.y + 1, 1, 1).pixel(0, 0), BUTTON_FACE)
+                self.assertEqual(self.x.grab(e.x - ox + sx + 1, e.y - oy + sy + 1, 1, 1).pixel(0, 0),
+                                 BUTTON_FACE)
                 button = atspi.find(frame, "push button", "青").queryComponent().getExtents(pyatspi.WINDOW_COORDS)
                 expected = CONTROL["青"].scaled(t)
                 self.assertEqual((button.x, button.y, button.width, button.height),

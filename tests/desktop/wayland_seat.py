@@ -83,6 +83,25 @@ class WaylandSeat:
     # -- the keyboard
 
     def key(self, chord):
+        self._wtype(self.chord_arguments(chord), chord)
+
+    def keys_from_one_keyboard(self, chords, gap_ms):
+        """The keys one after another, `gap_ms` apart, from one virtual
+        keyboard (one wtype), the first `gap_ms` after the keyboard is
+        there (and its keymap has been handed on)."""
+        argv = []
+        for chord in chords:
+            argv += ["-s", str(gap_ms)] + self.chord_arguments(chord)
+        self._wtype(argv, " ".join(chords))
+
+    def _wtype(self, arguments, what):
+        done = subprocess.run(["wtype"] + arguments, env=self._env(), capture_output=True,
+                              text=True, timeout=30)
+        if done.returncode != 0:
+            raise RuntimeError("wtype %s: %s" % (what, done.stderr.strip()))
+
+    def chord_arguments(self, chord):
+        """wtype's arguments for one key of harness.XSession.key's kind."""
         modifiers = []
         while len(chord) > 2 and chord[1] == "-" and chord[0] in MODIFIERS:
             modifiers.append(MODIFIERS[chord[0]])
@@ -91,15 +110,13 @@ class WaylandSeat:
         # (wtype alone would send its keysym with no modifier).
         if len(chord) == 1 and chord.isupper() and "shift" not in modifiers:
             modifiers.append("shift")
-        argv = ["wtype"]
+        argv = []
         for m in modifiers:
             argv += ["-M", m]
         argv += ["-k", chord] if len(chord) > 1 else [chord]
         for m in reversed(modifiers):
             argv += ["-m", m]
-        done = subprocess.run(argv, env=self._env(), capture_output=True, text=True, timeout=30)
-        if done.returncode != 0:
-            raise RuntimeError("wtype %s: %s" % (chord, done.stderr.strip()))
+        return argv
 
     def type(self, text):
         done = subprocess.run(["wtype", text], env=self._env(), capture_output=True, text=True,

@@ -217,6 +217,9 @@ class WaylandSession:
         """One key, with the prefixes of harness.XSession.key."""
         self.seat.key(chord)
 
+    def keys_from_one_keyboard(self, chords, gap_ms):
+        self.seat.keys_from_one_keyboard(chords, gap_ms)
+
     def move(self, x, y):
         self.seat.move(x, y, self.scale)
 
