@@ -78,12 +78,13 @@ test-asan:
 # GNOME's window manager (mutter --x11), and an input method switched on
 # (ibus with Mozc in hiragana: a GTK field is shown composing kana, then
 # the keys and the roads out must do what they do without it), and
-# headless sway's Xwayland; then the Wayland driver's keyboard, pointer and
-# screen on sway with no X server, shown on a GTK text field; then the
-# core cases with the program on Wayland under GNOME's compositor (mutter
-# nested in an X server of its own), and the title bar libdecor draws for
-# it there. The same cases run against the Windows program under Wine
-# (test-windows-desktop);
+# headless sway's Xwayland; then the program on Wayland itself, on sway with
+# no X server (the Wayland driver's keyboard, pointer and screen shown on a
+# GTK text field first), at output scale 1 and 2, and with fcitx5 and Mozc
+# as the compositor's input method; then the core cases with the program on
+# Wayland under GNOME's compositor (mutter nested in an X server of its own),
+# and the title bar libdecor draws for it there. The same cases run against
+# the Windows program under Wine (test-windows-desktop);
 # a skipped test fails the run.
 test-desktop: build
 	$(INSTALL) desktop
@@ -91,7 +92,9 @@ test-desktop: build
 	tests/desktop/run.sh $(BUILD)/shingo --desktop mutter --core
 	tests/desktop/run.sh $(BUILD)/shingo --input-method ibus InputMethod Keyboard Closing
 	tests/desktop/run.sh $(BUILD)/shingo --desktop sway --core
-	tests/desktop/run.sh $(BUILD)/shingo --desktop sway-wayland WaylandSeat
+	tests/desktop/run.sh $(BUILD)/shingo --desktop sway-wayland --core WaylandSeat Scaling SamePixels
+	tests/desktop/run.sh $(BUILD)/shingo --desktop sway-wayland --scale 2 FirstView LampButtons Keyboard Closing
+	tests/desktop/run.sh $(BUILD)/shingo --desktop sway-wayland --input-method fcitx5 InputMethod Keyboard Closing
 	tests/desktop/run.sh $(BUILD)/shingo --desktop mutter-wayland --core TitleBar
 
 # Debian's Orca reading the program (and a GTK 3 reference window) on a

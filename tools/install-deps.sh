@@ -54,9 +54,13 @@ group_packages() {
       # and under headless sway's Xwayland: grim reads the screen, wtype
       # types to the compositor, xkbcomp puts Xwayland's keymap back
       echo sway xwayland grim wtype x11-xkb-utils
-      # the Wayland driver's virtual pointer, built by the suite from the
-      # protocol's XML (wayland-scanner) against libwayland-client
-      echo g++ libwayland-dev libwayland-bin ;;
+      # the Wayland driver's virtual pointer and keyboard, built by the
+      # suite from the protocols' XML (wayland-scanner) against
+      # libwayland-client, the keyboard's US keymap by xkbcommon
+      echo g++ libwayland-dev libwayland-bin libxkbcommon-dev xkb-data
+      # the input method on Wayland: fcitx5 (the compositor's input method
+      # protocol) with Mozc
+      echo fcitx5 fcitx5-mozc ;;
     screenreader)
       # Debian's Orca, and GTK 3 for its reference window
       echo orca gir1.2-gtk-3.0 ;;

@@ -304,12 +304,12 @@ exec sh -c 'xhost +si:localuser:root >xhost.log 2>&1; echo "$DISPLAY" >display.n
         config = os.path.join(self.home, "sway.config")
         with open(config, "w") as out:
             out.write(self.config())
+        self._prepare()
         unprivileged.chown_tree(self.home)
         self.log = os.path.join(self.home, "sway.log")
         with open(self.log, "wb") as log:
-            self.proc = unprivileged.popen(["sway", "--config", config], self.home, {
-                "WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1",
-                "WLR_RENDERER": "pixman"}, log=log)
+            self.proc = unprivileged.popen(["sway", "--config", config], self.home,
+                                           self.compositor_environment(), log=log)
         try:
             if not _wait_until(self._ready, START_TIMEOUT * 2):
                 raise SetupError("%s did not start: %s" % (self.what, self.log_tail()))
@@ -320,6 +320,13 @@ exec sh -c 'xhost +si:localuser:root >xhost.log 2>&1; echo "$DISPLAY" >display.n
         return self
 
     what = "sway with Xwayland"
+
+    def _prepare(self):
+        pass
+
+    def compositor_environment(self):
+        return {"WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1",
+                "WLR_RENDERER": "pixman"}
 
     def _started(self):
         self.keymap = os.path.join(self.work, "xwayland-keymap.xkb")
@@ -470,17 +477,56 @@ class SessionBus:
         _stop(self.proc)
 
 
+NO_CURSOR_THEME = "shingo-tests-no-cursor"
+# The pointer pictures a program or sway may ask for.
+NO_CURSOR_NAMES = ("left_ptr", "default", "arrow", "text", "xterm", "pointer", "hand2", "watch",
+                   "wait", "left_side", "right_side", "top_side", "bottom_side",
+                   "top_left_corner", "top_right_corner", "bottom_left_corner",
+                   "bottom_right_corner")
+
+
+def write_no_cursor_theme(folder, size=24):
+    """An Xcursor theme NO_CURSOR_THEME in `folder` whose every cursor is
+    one transparent pixel (Xcursor's file: a header, a table of contents
+    with one image, the image's header and its one ARGB pixel)."""
+    import struct
+    image_type = 0xFFFD0002
+    data = (struct.pack("<4sIII", b"Xcur", 16, 0x10000, 1)
+            + struct.pack("<III", image_type, size, 16 + 12)
+            + struct.pack("<9I", 36, image_type, size, 1, 1, 1, 0, 0, 0)
+            + struct.pack("<I", 0))
+    cursors = os.path.join(folder, NO_CURSOR_THEME, "cursors")
+    os.makedirs(cursors, exist_ok=True)
+    with open(os.path.join(folder, NO_CURSOR_THEME, "index.theme"), "w") as out:
+        out.write("[Icon Theme]\nName=%s\n" % NO_CURSOR_THEME)
+    for name in NO_CURSOR_NAMES:
+        with open(os.path.join(cursors, name), "wb") as out:
+            out.write(data)
+    for top, dirs, files in os.walk(folder):
+        for name in dirs:
+            os.chmod(os.path.join(top, name), 0o755)
+        for name in files:
+            os.chmod(os.path.join(top, name), 0o644)
+
+
 class SwayWayland(SwayXwayland):
     """The same sway with no X server at all, for Wayland clients: what the
     Wayland driver (wayland_seat.py) drives. `name` is the absolute path of
     its Wayland socket, which a client takes as WAYLAND_DISPLAY."""
 
     what = "sway"
-    TOOLS = ("sway", "grim", "wtype", "swaymsg", "wayland-scanner", "g++")
+    TOOLS = ("sway", "grim", "swaymsg", "wayland-scanner", "g++")
     # No hide_cursor here: sway takes the pointer's focus from the window
     # under it when it hides the cursor, and a click that follows then
     # reaches no window. grim leaves the cursor out of its pictures anyway
     # (unless asked with -c).
+    # The pointer's pictures are empty (no_cursor_theme): on headless sway
+    # the cursor is drawn into the output's picture, which grim reads
+    # whole (-c or not), so a cursor left over a window would be part of
+    # every picture of it, unlike on X, where GetImage leaves it out.
+    # sway's own way, hide_cursor, takes the pointer's focus from the
+    # window under it when it hides the cursor, and a click that followed
+    # once reached no window.
     # The program's main window can be resized, so sway would tile it:
     # it floats, as under a stacking window manager, and keeps the size it
     # asks for. Alt+F4 is the compositor's close, as on the Xwayland desktop.
@@ -488,6 +534,7 @@ class SwayWayland(SwayXwayland):
     # layout stays as large at every scale.
     CONFIG = """output HEADLESS-1 mode {mode_width}x{mode_height} position 0 0 scale {scale}
 xwayland disable
+seat * xcursor_theme {cursor_theme} 24
 for_window [app_id="shingo"] floating enable
 bindsym Mod1+F4 kill
 exec sh -c 'echo "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" >display.new; mv display.new display'
@@ -499,7 +546,20 @@ exec sh -c 'echo "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" >display.new; mv display.ne
 
     def config(self):
         return self.CONFIG.format(mode_width=self.width * self.scale,
-                                  mode_height=self.height * self.scale, scale=self.scale)
+                                  mode_height=self.height * self.scale, scale=self.scale,
+                                  cursor_theme=NO_CURSOR_THEME)
+
+    def _prepare(self):
+        # In sway's home: the test desktop's own folder only root may enter.
+        self.cursor_path = os.path.join(self.home, "icons")
+        write_no_cursor_theme(self.cursor_path)
+
+    def compositor_environment(self):
+        return dict(super().compositor_environment(), XCURSOR_PATH=self.cursor_path)
+
+    def cursor_environment(self):
+        """What makes every client's pointer picture empty too."""
+        return {"XCURSOR_PATH": self.cursor_path, "XCURSOR_THEME": NO_CURSOR_THEME}
 
     def set_scale(self, scale):
         """Gives the output another scale: programs started from now on
@@ -747,7 +807,7 @@ class PrivateDesktop:
             if self.wm == "sway-wayland":
                 # Nothing may fall back to X: no DISPLAY at all.
                 self.server = SwayWayland(self.work, self.screen, self.scale).start()
-                self._set_env({"WAYLAND_DISPLAY": self.server.name})
+                self._set_env(dict(self.server.cursor_environment(), WAYLAND_DISPLAY=self.server.name))
                 self._saved_env.setdefault("DISPLAY", os.environ.pop("DISPLAY", None))
             elif self.wm == "mutter-wayland":
                 # The X server is mutter's, not the program's: no DISPLAY.

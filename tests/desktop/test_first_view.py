@@ -28,6 +28,15 @@ def ink_box(points):
     return (max(xs) - min(xs) + 1, max(ys) - min(ys) + 1)
 
 
+def is_green(pixel):
+    r, g, b = pixel
+    return g > r + 40 and g > b + 40
+
+
+def green_inside(image):
+    return any(is_green(image.pixel(x, y)) for x in range(image.width) for y in range(image.height))
+
+
 def japanese_font_note():
     """What fontconfig makes of the window's face, for failure messages: a
     caption drawn in boxes usually means no Japanese font is installed."""
@@ -140,9 +149,13 @@ class FirstView(DesktopCase):
                                         % (name, note))
                 ys = [y for _, y in ink]
                 self.assertGreaterEqual(max(ys) - min(ys), 8, "caption %r is not text-high" % name)
-                self.assertEqual(hollow_boxes(ink), [],
-                                 "caption %r shows empty boxes where glyphs should be; %s"
-                                 % (name, note))
+                # The door on 閉じる(C) is a framed picture with its green
+                # sign inside: at 192 dpi it is as large as a glyph's box.
+                boxes = [box for box in hollow_boxes(ink)
+                         if not green_inside(image.crop(rect.left + box[0], rect.top + box[1],
+                                                        box[2], box[3]))]
+                self.assertEqual(boxes, [], "caption %r shows empty boxes where glyphs should be; "
+                                 "%s" % (name, note))
 
     def test_readout_shows_its_layout_caption_at_its_place(self):
         app = self.launch()
@@ -187,6 +200,6 @@ class FirstView(DesktopCase):
         rect = CONTROL["閉じる"].scaled(self.t).inset(3)
         image = app.grab(rect)
         left_half = [image.pixel(x, y) for x in range(rect.width // 2) for y in range(rect.height)]
-        green = [p for p in left_half if p[1] > p[0] + 40 and p[1] > p[2] + 40]
+        green = [p for p in left_half if is_green(p)]
         self.assertTrue(green, "no green pixel in the left half of the close button: "
                         "its door picture is missing")

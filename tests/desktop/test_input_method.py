@@ -13,7 +13,7 @@ import subprocess
 import sys
 import threading
 
-from harness import DesktopCase, offered, only, requires, wait_for
+from harness import DesktopCase, only, requires, wait_for
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 GTK_ENTRY = os.path.join(HERE, "gtk_entry.py")
@@ -86,24 +86,11 @@ class InputMethod(DesktopCase):
             self.assertIsNotNone(window, "the GTK entry's window never appeared")
             self.assertTrue(wait_for(lambda: self.x.active_window() == window.id, 10),
                             "the GTK entry's window never became active")
-            steps = (("k", "preedit ｋ"), ("a", "preedit か"), ("Return", "text か"))
-            if "wayland" in offered():
-                # All three from one keyboard, a key every 300 ms: sway 1.7
-                # crashes (wlroots' keyboard grab sends the modifiers of a
-                # keyboard that is gone) when a key comes from a new
-                # virtual keyboard after another one ended while the input
-                # method holds the keys, and each wtype is a keyboard.
-                self.x.keys_from_one_keyboard([key for key, _ in steps], gap_ms=300)
-                for key, shown in steps:
-                    if not wait_for(lambda: out.seen(shown), 10):
-                        return "after %r, no %r; the field showed %s" % (key, shown, out.lines)
-                self.assertEqual([line for line in out.lines if line.startswith("text ")],
-                                 ["text か"], "what the field took")
             # A key at a time, each once the one before is shown in
             # composition, as a person types: XIM hands every key to the
             # server and back, and one that comes before the last is
             # answered can be lost on the way.
-            for key, shown in steps if "wayland" not in offered() else ():
+            for key, shown in (("k", "preedit ｋ"), ("a", "preedit か"), ("Return", "text か")):
                 self.x.key(key)
                 if not wait_for(lambda: out.seen(shown), 10):
                     return "after %r, no %r; the field showed %s" % (key, shown, out.lines)

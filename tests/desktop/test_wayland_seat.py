@@ -71,8 +71,9 @@ class WaylandSeat(unittest.TestCase):
         self.seat.key("BackSpace")
         self.assertTrue(wait_for(lambda: self.out.seen("text ab"), 10),
                         "BackSpace gave %s" % self.out.lines)
+        # With the US keymap Shift+Tab is ISO_Left_Tab, as X gives it too.
         self.seat.key("S-Tab")
-        self.assertTrue(wait_for(lambda: self.out.seen("key Tab"), 10),
+        self.assertTrue(wait_for(lambda: self.out.seen("key ISO_Left_Tab"), 10),
                         "Shift+Tab gave %s" % self.out.lines)
         after = self.settled((x, y, w, h))
         self.assertNotEqual(after, before, "the screen shows the field as it was before typing")

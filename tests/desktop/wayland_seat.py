@@ -6,15 +6,16 @@ SwayWayland), whose seat has no keyboard or pointer of its own:
     seat.windows()            # xdg_shell windows: app_id, rect, focused
     seat.close()
 
-- The keyboard: a wtype that holds Shift_L's release off for a day keeps
-  a virtual keyboard on the seat for the whole run (without one, no
-  client gets keyboard focus); each key is then a short wtype of its own.
-  wtype sends a keymap of its own: a client reads keysyms, never keycodes.
-  It has no ISO_Left_Tab: Shift+Tab arrives as Tab with Shift held.
+- The keyboard: our own zwp_virtual_keyboard_v1 client
+  (wayland/virtual_keyboard.cpp) with the US keymap, alive for the whole
+  run (without a keyboard no client gets the keyboard focus) and fed a
+  line per key, answered once sway has it. Shift+Tab is ISO_Left_Tab, as
+  on a real keyboard.
 - The pointer: our own zwlr_virtual_pointer_v1 client
-  (wayland/virtual_pointer.cpp, built here on first use with
-  wayland-scanner from the protocol's XML), alive for the whole run and
-  fed a line per motion or button; each is answered once sway has it.
+  (wayland/virtual_pointer.cpp), alive for the whole run too and fed a
+  line per motion or button.
+  Both are built here on first use with wayland-scanner from the
+  protocols' XML.
 - The screen: grim, in layout coordinates, at the output's scale.
 - Geometry: `swaymsg -t get_tree`.
 """
@@ -25,31 +26,59 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-POINTER_SOURCE = os.path.join(HERE, "wayland", "virtual_pointer.cpp")
-POINTER_PROTOCOL = os.path.join(HERE, "wayland", "wlr-virtual-pointer-unstable-v1.xml")
-PROTOCOL_HEADER = "wlr-virtual-pointer-unstable-v1-client-protocol.h"
+# Each client: its source, its protocol's XML, the header it includes and
+# the libraries it links besides libwayland-client.
+CLIENTS = {
+    "virtual_pointer": ("virtual_pointer.cpp", "wlr-virtual-pointer-unstable-v1.xml",
+                        "wlr-virtual-pointer-unstable-v1-client-protocol.h", []),
+    "virtual_keyboard": ("virtual_keyboard.cpp", "virtual-keyboard-unstable-v1.xml",
+                         "virtual-keyboard-unstable-v1-client-protocol.h", ["-lxkbcommon"]),
+}
 BTN_LEFT = 272
 # Linux's codes for X's buttons 1, 2 and 3 (left, middle, right).
 BUTTONS = {1: BTN_LEFT, 2: 274, 3: 273}
-# wtype's names for the modifiers of the suite's key chords (harness.XSession.key).
+# The keyboard's names for the modifiers of the suite's key chords
+# (harness.XSession.key).
 MODIFIERS = {"S": "shift", "C": "ctrl", "A": "alt"}
+# Keysym names of the characters type() types that are not their own.
+CHARACTER_KEYS = {" ": "space", "\n": "Return", "\t": "Tab"}
 
 
-def build_pointer(folder):
-    """Compiles the virtual pointer client into `folder`; returns its path."""
-    header = os.path.join(folder, PROTOCOL_HEADER)
-    code = os.path.join(folder, "wlr-virtual-pointer-protocol.c")
+def build_client(folder, name):
+    """Compiles one of CLIENTS into `folder`; returns its path."""
+    source, xml, header, libraries = CLIENTS[name]
+    protocol = os.path.join(HERE, "wayland", xml)
+    code = os.path.join(folder, name + "-protocol.c")
     code_object = code[:-2] + ".o"
-    program = os.path.join(folder, "virtual_pointer")
-    for argv in (["wayland-scanner", "client-header", POINTER_PROTOCOL, header],
-                 ["wayland-scanner", "private-code", POINTER_PROTOCOL, code],
+    program = os.path.join(folder, name)
+    for argv in (["wayland-scanner", "client-header", protocol, os.path.join(folder, header)],
+                 ["wayland-scanner", "private-code", protocol, code],
                  ["gcc", "-c", code, "-o", code_object],
                  ["g++", "-std=c++20", "-O1", "-Wall", "-Wextra", "-Werror", "-I", folder,
-                  POINTER_SOURCE, code_object, "-lwayland-client", "-o", program]):
+                  os.path.join(HERE, "wayland", source), code_object, "-lwayland-client",
+                  *libraries, "-o", program]):
         done = subprocess.run(argv, capture_output=True, text=True, timeout=120)
         if done.returncode != 0:
             raise RuntimeError("%s: %s" % (" ".join(argv[:2]), done.stderr.strip()))
     return program
+
+
+def start_client(program, env):
+    """Starts a client that says "ready" once it is on the seat."""
+    proc = subprocess.Popen([program], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, text=True, bufsize=1)
+    ready = proc.stdout.readline().strip()
+    if ready != "ready":
+        raise RuntimeError("%s did not start: %s%s" % (os.path.basename(program), ready,
+                                                       proc.stderr.read()))
+    return proc
+
+
+def ask(proc, line):
+    proc.stdin.write(line + "\n")
+    answer = proc.stdout.readline().strip()
+    if answer != "ok":
+        raise RuntimeError("%s answered %r to %r" % (proc.args[0], answer, line))
 
 
 class WaylandSeat:
@@ -67,70 +96,30 @@ class WaylandSeat:
 
     def start(self):
         self.folder = tempfile.mkdtemp(prefix="shingo-seat-")
-        program = build_pointer(self.folder)
-        self.keyboard = subprocess.Popen(["wtype", "-s", "86400000", "-k", "Shift_L"],
-                                         env=self._env(), stdin=subprocess.DEVNULL,
-                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.pointer = subprocess.Popen([program], env=self._env(), stdin=subprocess.PIPE,
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                                        bufsize=1)
-        ready = self.pointer.stdout.readline().strip()
-        if ready != "ready":
-            raise RuntimeError("the virtual pointer did not start: %s%s"
-                               % (ready, self.pointer.stderr.read()))
+        self.keyboard = start_client(build_client(self.folder, "virtual_keyboard"), self._env())
+        self.pointer = start_client(build_client(self.folder, "virtual_pointer"), self._env())
         return self
 
     # -- the keyboard
 
     def key(self, chord):
-        self._wtype(self.chord_arguments(chord), chord)
-
-    def keys_from_one_keyboard(self, chords, gap_ms):
-        """The keys one after another, `gap_ms` apart, from one virtual
-        keyboard (one wtype), the first `gap_ms` after the keyboard is
-        there (and its keymap has been handed on)."""
-        argv = []
-        for chord in chords:
-            argv += ["-s", str(gap_ms)] + self.chord_arguments(chord)
-        self._wtype(argv, " ".join(chords))
-
-    def _wtype(self, arguments, what):
-        done = subprocess.run(["wtype"] + arguments, env=self._env(), capture_output=True,
-                              text=True, timeout=30)
-        if done.returncode != 0:
-            raise RuntimeError("wtype %s: %s" % (what, done.stderr.strip()))
-
-    def chord_arguments(self, chord):
-        """wtype's arguments for one key of harness.XSession.key's kind."""
+        """One key: a keysym name with the prefixes S- (Shift), C- (Control)
+        and A- (Alt) of harness.XSession.key; a capital letter comes with
+        Shift held."""
         modifiers = []
         while len(chord) > 2 and chord[1] == "-" and chord[0] in MODIFIERS:
             modifiers.append(MODIFIERS[chord[0]])
             chord = chord[2:]
-        # A capital letter comes with Shift held, as a keyboard types it
-        # (wtype alone would send its keysym with no modifier).
-        if len(chord) == 1 and chord.isupper() and "shift" not in modifiers:
-            modifiers.append("shift")
-        argv = []
-        for m in modifiers:
-            argv += ["-M", m]
-        argv += ["-k", chord] if len(chord) > 1 else [chord]
-        for m in reversed(modifiers):
-            argv += ["-m", m]
-        return argv
+        ask(self.keyboard, " ".join(["key", chord] + modifiers))
 
     def type(self, text):
-        done = subprocess.run(["wtype", text], env=self._env(), capture_output=True, text=True,
-                              timeout=30)
-        if done.returncode != 0:
-            raise RuntimeError("wtype: %s" % done.stderr.strip())
+        for character in text:
+            self.key(CHARACTER_KEYS.get(character, character))
 
     # -- the pointer
 
     def _pointer(self, line):
-        self.pointer.stdin.write(line + "\n")
-        answer = self.pointer.stdout.readline().strip()
-        if answer != "ok":
-            raise RuntimeError("the virtual pointer answered %r to %r" % (answer, line))
+        ask(self.pointer, line)
 
     # Positions are in the layout's units over `fraction`: at an output
     # scale of 2, x = 3 with fraction 2 is the output's fourth pixel

@@ -9,8 +9,8 @@ program drawing on Wayland itself.
   times the output's scale, so that at scale 2 a window laid out for
   192 dpi is read and clicked pixel for pixel, as a user sees it. The
   screen is read with grim at the output's scale.
-- Keys go through the held wtype keyboard, the pointer is our virtual
-  pointer (both the seat's).
+- Keys and the pointer are the seat's: our own virtual keyboard and
+  virtual pointer.
 - The compositor's close is `swaymsg [con_id=N] kill` (xdg_toplevel.close,
   what a Wayland taskbar and sway's own key binding send); maximising is
   sway's full screen, its one way to give a floating window the whole
@@ -216,9 +216,6 @@ class WaylandSession:
     def key(self, chord):
         """One key, with the prefixes of harness.XSession.key."""
         self.seat.key(chord)
-
-    def keys_from_one_keyboard(self, chords, gap_ms):
-        self.seat.keys_from_one_keyboard(chords, gap_ms)
 
     def move(self, x, y):
         self.seat.move(x, y, self.scale)
