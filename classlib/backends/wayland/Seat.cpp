@@ -137,12 +137,18 @@ void Seat::forget(const WaylandWindow& window) {
     }
 }
 
+void Seat::windowShown() {
+    if (keyboardWanted_) return;
+    keyboardWanted_ = true;
+    capabilities(windows_.connection().seatCapabilities());
+}
+
 void Seat::capabilities(std::uint32_t caps) {
     Seat* self = this;
     wl_seat* seat = windows_.connection().seat();
     if (seat == nullptr) return;
     const bool pointer = (caps & WL_SEAT_CAPABILITY_POINTER) != 0;
-    const bool keyboard = (caps & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
+    const bool keyboard = (caps & WL_SEAT_CAPABILITY_KEYBOARD) != 0 && keyboardWanted_;
     if (pointer && self->pointer_ == nullptr) {
         self->pointer_ = wl_seat_get_pointer(seat);
         wl_pointer_add_listener(self->pointer_, &pointerListener, self);

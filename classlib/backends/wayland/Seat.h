@@ -28,6 +28,12 @@ public:
 
     // A window goes: nothing is delivered to it any more.
     void forget(const WaylandWindow& window);
+    // A window's first frame is on its way: the keyboard is wanted now.
+    // Until then the seat has none, so that the compositor's keymap (which
+    // it sends the moment a keyboard is asked for, and which takes
+    // xkbcommon some milliseconds to compile) is not read before the
+    // first frame; keys cannot reach a window that is not on screen.
+    void windowShown();
 
 private:
     void capabilities(std::uint32_t caps);
@@ -46,6 +52,7 @@ private:
     linuxdesktop::EventLoop& loop_;
     wl_pointer* pointer_ = nullptr;
     wl_keyboard* keyboard_ = nullptr;
+    bool keyboardWanted_ = false;
     WaylandWindow* pointerFocus_ = nullptr;
     WaylandWindow* keyboardFocus_ = nullptr;
 

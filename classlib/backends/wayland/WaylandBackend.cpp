@@ -27,6 +27,7 @@ public:
           windows_(*connection_, this->loop(), text()),
           seat_(windows_, this->loop().events) {
         windows_.forget = [this](const WaylandWindow& window) { seat_.forget(window); };
+        windows_.shown = [this] { seat_.windowShown(); };
         connection_->onOutputsChanged([this] {
             const std::vector<WaylandWindow*> windows = windows_.windows();
             for (WaylandWindow* window : windows)

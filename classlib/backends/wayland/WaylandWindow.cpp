@@ -282,6 +282,7 @@ void WaylandWindow::paint(const platform::Rect& rect) {
         minimiseWhenMapped_ = false;
         role_->minimise();
     }
+    if (registry_.shown) registry_.shown();
     registry_.loop().painted();
 }
 

@@ -155,8 +155,10 @@ public:
     [[nodiscard]] WaylandWindow* find(const wl_surface* surface) const;
     [[nodiscard]] const std::vector<WaylandWindow*>& windows() const { return windows_; }
     [[nodiscard]] bool anyShown() const;
-    // The seat forgets a window that goes.
+    // The seat forgets a window that goes, and hears of one whose first
+    // frame is on its way.
     std::function<void(const WaylandWindow&)> forget;
+    std::function<void()> shown;
 
 private:
     WaylandConnection& connection_;
