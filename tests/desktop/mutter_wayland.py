@@ -311,9 +311,11 @@ class MutterWaylandSession(XSession):
         self._places[window.id] = (found[0], toplevel.size)
         return found[0]
 
-    def surface_rect(self, window, timeout=2.0):
+    def surface_rect(self, window, timeout=5.0):
         # Right after the window changed its size, the output may still
-        # show the last picture of the old one for a frame or two.
+        # show the last picture of the old one for a while: on two busy
+        # cores, the restored window was not yet found 2 s after the
+        # program drew it, and was there at once afterwards.
         place = wait_for(lambda: self.place(window), timeout)
         if place is None:
             raise AssertionError("%r (%s) is not to be found on the output"
