@@ -80,7 +80,8 @@ test-asan:
 # the keys and the roads out must do what they do without it), and
 # headless sway's Xwayland; then the program on Wayland itself, on sway with
 # no X server (the Wayland driver's keyboard, pointer and screen shown on a
-# GTK text field first), at output scale 1 and 2, and with fcitx5 and Mozc
+# GTK text field first; the accessibility cases too), at output scale 1
+# and 2, and with fcitx5 and Mozc
 # as the compositor's input method; then the core cases with the program on
 # Wayland under GNOME's compositor (mutter nested in an X server of its own),
 # and the title bar libdecor draws for it there. The same cases run against
@@ -92,7 +93,8 @@ test-desktop: build
 	tests/desktop/run.sh $(BUILD)/shingo --desktop mutter --core
 	tests/desktop/run.sh $(BUILD)/shingo --input-method ibus InputMethod Keyboard Closing
 	tests/desktop/run.sh $(BUILD)/shingo --desktop sway --core
-	tests/desktop/run.sh $(BUILD)/shingo --desktop sway-wayland --core WaylandSeat Scaling SamePixels
+	tests/desktop/run.sh $(BUILD)/shingo --desktop sway-wayland --core WaylandSeat Scaling SamePixels \
+	  Accessibility
 	tests/desktop/run.sh $(BUILD)/shingo --desktop sway-wayland --scale 2 FirstView LampButtons Keyboard Closing
 	tests/desktop/run.sh $(BUILD)/shingo --desktop sway-wayland --input-method fcitx5 InputMethod Keyboard Closing
 	tests/desktop/run.sh $(BUILD)/shingo --desktop mutter-wayland --core TitleBar

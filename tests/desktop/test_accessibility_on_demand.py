@@ -125,11 +125,17 @@ class AccessibilityOnDemand(DesktopCase):
         alone = tempfile.mkdtemp(prefix="shingo-alone-")
         self.addCleanup(shutil.rmtree, alone)
         # The launcher and the program it starts, in the build tree's
-        # layout, without the module.
+        # layout, with every module beside it (the Wayland backend's)
+        # but this one.
         program = os.path.join(alone, "shingo")
         shutil.copy2(binary_path(), program)
-        os.makedirs(os.path.dirname(os.path.join(alone, PROGRAM_FROM_LAUNCHER)))
+        private = os.path.dirname(os.path.join(alone, PROGRAM_FROM_LAUNCHER))
+        os.makedirs(private)
         shutil.copy2(program_path(), os.path.join(alone, PROGRAM_FROM_LAUNCHER))
+        beside = os.path.dirname(program_path())
+        for name in os.listdir(beside):
+            if name.endswith(".so") and name != MODULE:
+                shutil.copy2(os.path.join(beside, name), os.path.join(private, name))
         atspi.screen_reader_on()
         app = self.launch(accessible=True, binary=program, env=dict(os.environ, GNOME_ACCESSIBILITY="1"))
         time.sleep(SETTLE)
