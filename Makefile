@@ -62,7 +62,7 @@ test-unit: build
 # desktop suite's core cases against the sanitized program and its
 # accessibility module on a private X server, so that the X11 canvas, the
 # descriptor watches, GLib's loop and the D-Bus client run under the
-# sanitizers too. Any report from any run of the program fails the step
+# sanitizers too, and some of them on headless sway for the Wayland module. Any report from any run of the program fails the step
 # (tests/sanitizers/desktop.sh; the libraries' exit-time leaks and why
 # they are not ours: tests/sanitizers/lsan.supp).
 test-asan:

@@ -3,7 +3,8 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, so that the code only a
 # real display runs (the X11 window and its presentation, the poll() loop,
 # GLib's loop inside it, the accessibility module and its D-Bus client) runs under
-# the sanitizers too.
+# the sanitizers too; then, with no PATTERN given, some of them on Wayland
+# (headless sway), for the Wayland module's windows, buffers and seat.
 #
 #   tests/sanitizers/desktop.sh PROGRAM [PATTERN...]
 #
@@ -26,7 +27,7 @@ case "$program" in /*) ;; *) program=$PWD/$program ;; esac
 # and the accessibility module loaded from beside that must be the
 # sanitized ones built with it, never installed ones.
 private=$(dirname "$program")/lib/shingo
-for built in "$private/shingo" "$private/libshingo-atspi.so"; do
+for built in "$private/shingo" "$private/libshingo-atspi.so" "$private/libshingo-wayland.so"; do
   if ! readelf -d "$built" 2>/dev/null | grep -q 'NEEDED.*libasan'; then
     echo "sanitizers: $built is missing or not sanitized (build $program's tree first)" >&2
     echo "0 passed, 1 failed"
@@ -49,14 +50,22 @@ export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1
 # timer by leaving it no descriptor at all, and UBSan's check of a virtual
 # call's object needs a pipe (IsAccessibleMemoryRange), so under that limit
 # it reports a bad vptr on every call it has not checked before.
+wayland=
 if [ $# -eq 0 ]; then
   set -- FirstView LampButtons Keyboard test_automatic_stepping_at_one_millisecond \
     Accessibility.test_tree Accessibility.test_click Accessibility.test_lamp_events \
     Accessibility.test_setting Accessibility.test_tab Accessibility.test_extents \
     AccessibilityOnDemand Closing
+  wayland=(FirstView LampButtons Keyboard Closing)
 fi
 /usr/bin/python3 "$top/tests/desktop/run.py" --platform x11 --program "$program" "$@"
 status=$?
+if [ -n "$wayland" ]; then
+  /usr/bin/python3 "$top/tests/desktop/run.py" --platform x11 --desktop sway-wayland --program "$program" \
+    "${wayland[@]}"
+  wayland_status=$?
+  [ "$status" -eq 0 ] && status=$wayland_status
+fi
 
 found=0
 for report in "$reports"/*; do
