@@ -84,7 +84,8 @@ test-asan:
 # and 2, and with fcitx5 and Mozc
 # as the compositor's input method; then the core cases with the program on
 # Wayland under GNOME's compositor (mutter nested in an X server of its own),
-# and the title bar libdecor draws for it there. The same cases run against
+# the title bar libdecor draws for it there, and that it never reaches the
+# X server under mutter. The same cases run against
 # the Windows program under Wine (test-windows-desktop);
 # a skipped test fails the run.
 test-desktop: build
@@ -97,7 +98,7 @@ test-desktop: build
 	  Accessibility
 	tests/desktop/run.sh $(BUILD)/shingo --desktop sway-wayland --scale 2 FirstView LampButtons Keyboard Closing
 	tests/desktop/run.sh $(BUILD)/shingo --desktop sway-wayland --input-method fcitx5 InputMethod Keyboard Closing
-	tests/desktop/run.sh $(BUILD)/shingo --desktop mutter-wayland --core TitleBar
+	tests/desktop/run.sh $(BUILD)/shingo --desktop mutter-wayland --core TitleBar WaylandAlone
 
 # Debian's Orca reading the program (and a GTK 3 reference window) on a
 # private X server and session bus; what it says is compared with a table.

@@ -246,10 +246,13 @@ X_FEATURES = ("X window properties",)
 # The desktops on which no X server reaches the program.
 WAYLAND_DESKTOPS = ("sway-wayland", "mutter-wayland")
 # What GNOME on Wayland offers the cases: a title bar of the program's own
-# (libdecor's), with a close box, and mutter's close (Alt+F4). Not a
-# minimised state that another client can undo: mutter alone (no shell,
-# no taskbar) gives no way back to a minimised window.
-MUTTER_WAYLAND_FEATURES = ("wayland", "close box", "client-side title bar")
+# (libdecor's), with a close box, and mutter's close (Alt+F4); and, as
+# the suite nests it, an X server under the compositor that the program
+# must never reach. Not a minimised state that another client can undo:
+# mutter alone (no shell, no taskbar) gives no way back to a minimised
+# window.
+MUTTER_WAYLAND_FEATURES = ("wayland", "close box", "client-side title bar",
+                           "X server beside the compositor")
 
 
 class SwayXwayland:
