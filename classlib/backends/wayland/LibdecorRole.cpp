@@ -1,22 +1,25 @@
 #include "classlib/backends/wayland/LibdecorRole.h"
 
+#include "classlib/backends/wayland/WaylandConnection.h"
+
 
 namespace classlib::wayland {
 
-LibdecorRole::LibdecorRole(libdecor* context, wl_surface* surface, RoleOwner& owner, const RoleSpec& spec)
-    : owner_(owner) {
+LibdecorRole::LibdecorRole(WaylandConnection& connection, libdecor* context, wl_surface* surface, RoleOwner& owner,
+                           const RoleSpec& spec)
+    : connection_(connection), owner_(owner) {
     static libdecor_frame_interface interface{&LibdecorRole::onConfigure, &LibdecorRole::onClose,
                                               &LibdecorRole::onCommit, &LibdecorRole::onDismissPopup,
                                               nullptr, nullptr, nullptr, nullptr, nullptr,
                                               nullptr, nullptr, nullptr, nullptr, nullptr};
-    frame_ = libdecor_decorate(context, surface, &interface, this);
+    connection_.withReserveFree([&] { frame_ = libdecor_decorate(context, surface, &interface, this); });
     if (!spec.title.empty()) libdecor_frame_set_title(frame_, spec.title.c_str());
     libdecor_frame_set_app_id(frame_, spec.appId.c_str());
     if (auto* parent = dynamic_cast<LibdecorRole*>(spec.parent)) libdecor_frame_set_parent(frame_, parent->frame_);
     if (spec.fixedSize) setFixedSize(*spec.fixedSize);
     if (spec.maximised) libdecor_frame_set_maximized(frame_);
     // Maps it: the first configure follows.
-    libdecor_frame_map(frame_);
+    connection_.withReserveFree([this] { libdecor_frame_map(frame_); });
 }
 
 LibdecorRole::~LibdecorRole() { libdecor_frame_unref(frame_); }
@@ -29,18 +32,31 @@ void LibdecorRole::setFixedSize(platform::Size logical) {
                                                                                   LIBDECOR_ACTION_FULLSCREEN));
 }
 
-void LibdecorRole::contentResized(platform::Size logical) {
-    // A commit without a configure: libdecor sizes its frame around it.
-    libdecor_state* state = libdecor_state_new(logical.width, logical.height);
-    libdecor_frame_commit(frame_, state, nullptr);
-    libdecor_state_free(state);
+void LibdecorRole::setTitle(const std::string& title) {
+    // The title bar is drawn again with it.
+    connection_.withReserveFree([&] { libdecor_frame_set_title(frame_, title.c_str()); });
 }
 
+void LibdecorRole::commitFrame(platform::Size logical, libdecor_configuration* configuration) {
+    // The plugin draws the decorations into buffers of its own, each a
+    // file: they are made here.
+    connection_.withReserveFree([&] {
+        libdecor_state* state = libdecor_state_new(logical.width, logical.height);
+        libdecor_frame_commit(frame_, state, configuration);
+        libdecor_state_free(state);
+    });
+}
+
+// A commit without a configure: libdecor sizes its frame around it.
+void LibdecorRole::contentResized(platform::Size logical) { commitFrame(logical, nullptr); }
+
 void LibdecorRole::setMaximised(bool maximised) {
-    if (maximised)
-        libdecor_frame_set_maximized(frame_);
-    else
-        libdecor_frame_unset_maximized(frame_);
+    connection_.withReserveFree([&] {
+        if (maximised)
+            libdecor_frame_set_maximized(frame_);
+        else
+            libdecor_frame_unset_maximized(frame_);
+    });
 }
 
 void LibdecorRole::onConfigure(libdecor_frame* frame, libdecor_configuration* configuration, void* data) {
@@ -59,10 +75,8 @@ void LibdecorRole::onConfigure(libdecor_frame* frame, libdecor_configuration* co
     }
     // libdecor acknowledges the configure and sizes its frame around the
     // content the window is about to commit.
-    const platform::Size content = self->owner_.roleContentSize(next);
-    libdecor_state* committed = libdecor_state_new(content.width, content.height);
-    libdecor_frame_commit(frame, committed, configuration);
-    libdecor_state_free(committed);
+    (void)frame;
+    self->commitFrame(self->owner_.roleContentSize(next), configuration);
     self->owner_.roleConfigured(next);
 }
 

@@ -11,16 +11,20 @@ namespace classlib::wayland {
 
 class LibdecorRole final : public ShellRole {
 public:
-    LibdecorRole(libdecor* context, wl_surface* surface, RoleOwner& owner, const RoleSpec& spec);
+    LibdecorRole(WaylandConnection& connection, libdecor* context, wl_surface* surface, RoleOwner& owner,
+                 const RoleSpec& spec);
     ~LibdecorRole() override;
     LibdecorRole(const LibdecorRole&) = delete;
     LibdecorRole& operator=(const LibdecorRole&) = delete;
 
-    void setTitle(const std::string& title) override { libdecor_frame_set_title(frame_, title.c_str()); }
+    void setTitle(const std::string& title) override;
     void setFixedSize(platform::Size logical) override;
     void setMaximised(bool maximised) override;
     void contentResized(platform::Size logical) override;
     void minimise() override { libdecor_frame_set_minimized(frame_); }
+    // Commits the frame around content of `logical` size; libdecor draws
+    // its decorations then.
+    void commitFrame(platform::Size logical, libdecor_configuration* configuration);
 
 private:
     static void onConfigure(libdecor_frame* frame, libdecor_configuration* configuration, void* data);
@@ -28,6 +32,7 @@ private:
     static void onCommit(libdecor_frame* frame, void* data);
     static void onDismissPopup(libdecor_frame* frame, const char* seat, void* data);
 
+    WaylandConnection& connection_;
     RoleOwner& owner_;
     libdecor_frame* frame_ = nullptr;
 };

@@ -10,7 +10,7 @@ std::unique_ptr<ShellRole> makeRole(WaylandConnection& connection, wl_surface* s
                                     const RoleSpec& spec) {
     if (connection.decorations() == nullptr) {
         if (libdecor* context = connection.clientDecorations())
-            return std::make_unique<LibdecorRole>(context, surface, owner, spec);
+            return std::make_unique<LibdecorRole>(connection, context, surface, owner, spec);
     }
     return std::make_unique<XdgToplevelRole>(connection, surface, owner, spec);
 }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <wayland-client.h>
@@ -82,6 +83,18 @@ public:
     [[nodiscard]] bool wantsWrite() const { return wantsWrite_; }
     // Ends the process, as after a lost connection, if it broke.
     void checkAlive() const;
+
+    // Runs `call` with the held-back descriptors let go, for code of
+    // others' that needs descriptors of its own to draw at all (libdecor's
+    // plugin makes a file for each buffer, and crashes when it cannot), so
+    // that a program short of descriptors can still show the box that
+    // says so.
+    template <typename Call>
+    void withReserveFree(Call&& call) {
+        releaseReserve();
+        std::forward<Call>(call)();
+        holdReserve();
+    }
 
 private:
     WaylandConnection(wl_display* display, std::string_view programName);
