@@ -102,9 +102,12 @@ test-desktop: build
 
 # Debian's Orca reading the program (and a GTK 3 reference window) on a
 # private X server and session bus; what it says is compared with a table.
+# Then the same with both on Wayland (headless sway; Orca itself needs an X
+# display to start, sway's Xwayland, as under GNOME on Wayland).
 test-screenreader: build
 	$(INSTALL) desktop screenreader
 	timeout --kill-after=30 900 /usr/bin/python3 tests/screenreader/test_orca.py $(BUILD)/shingo
+	timeout --kill-after=30 900 /usr/bin/python3 tests/screenreader/test_orca.py --wayland $(BUILD)/shingo
 
 # Long runs of the real program on a private X server: random input, then
 # automatic stepping at 1 ms, SOAK_SECONDS each. Bounded: both stop by

@@ -182,6 +182,10 @@ class WaylandSeat:
                 except subprocess.TimeoutExpired:
                     proc.kill()
                     proc.wait()
+            if proc is not None:
+                for stream in (proc.stdout, proc.stderr):
+                    if stream is not None:
+                        stream.close()
         self.pointer = self.keyboard = None
         if self.folder is not None:
             import shutil

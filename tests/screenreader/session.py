@@ -3,7 +3,8 @@ its own, and Debian's Orca on it, whose speech is read back from its debug
 log. Keys go in through XTest, as a user's would.
 
 Sections:
-  Desktop    the X server, the window manager and the session bus
+  Desktop    the X server, the window manager and the session bus (or, in
+             WaylandDesktop, headless sway)
   Orca       the screen reader and what it said
   keys       XTest key presses by keysym name
 """
@@ -44,7 +45,9 @@ class Desktop:
         self.env = None
         self.x = None
 
-    def start(self):
+    def environment(self):
+        """The environment of everything started here: nothing of the
+        user's session."""
         home = os.path.join(self.work, "home")
         runtime = os.path.join(self.work, "runtime")
         for folder in (home, runtime):
@@ -56,6 +59,13 @@ class Desktop:
                    XDG_DATA_HOME=os.path.join(home, ".local", "share"),
                    XDG_CACHE_HOME=os.path.join(home, ".cache"), GSETTINGS_BACKEND="memory",
                    SPEECHD_CMD="/bin/false", LANG="C.UTF-8", LANGUAGE="en")
+        return env
+
+    def screen_reader_environment(self):
+        return self.env
+
+    def start(self):
+        env = self.environment()
         read, write = os.pipe()
         xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24",
                                  "-nolisten", "tcp", "-noreset", "+extension", "XTEST"],
@@ -148,6 +158,49 @@ class Desktop:
         return code
 
 
+class WaylandDesktop(Desktop):
+    """Headless sway (tests/desktop/private_desktop.SwayXwayland) and a
+    session bus: the program and the GTK reference draw on Wayland, with
+    no DISPLAY; Orca gets sway's Xwayland as its DISPLAY, as on GNOME on
+    Wayland, where Xwayland is there: Orca 43 reads and rewrites the X
+    keymap for its modifier keys as it starts (xkbcomp $DISPLAY), and
+    without an X display it ends at once (KeyError: 'DISPLAY'). Keys go
+    through the suite's Wayland seat (wayland_seat.py): to the compositor,
+    which hands them to the focused window, whose toolkit tells the
+    screen reader of them (and drops those it consumes)."""
+
+    def start(self):
+        import private_desktop
+        import wayland_seat
+        env = self.environment()
+        self.sway = private_desktop.SwayXwayland(self.work).start()
+        bus = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
+                             env=env, capture_output=True, text=True, check=True)
+        address, pid = bus.stdout.split()[:2]
+        self.bus_pid = int(pid)
+        env["DBUS_SESSION_BUS_ADDRESS"] = address
+        wayland = self.sway.wayland_environment()
+        env["WAYLAND_DISPLAY"] = os.path.join(self.sway.runtime, wayland["WAYLAND_DISPLAY"])
+        self.env = env
+        self.seat = wayland_seat.WaylandSeat(self.sway).start()
+        return self
+
+    def screen_reader_environment(self):
+        return dict(self.env, DISPLAY=self.sway.name)
+
+    def stop(self):
+        seat, self.seat = getattr(self, "seat", None), None
+        if seat is not None:
+            seat.close()
+        super().stop()
+        self.sway.close()
+
+    def key(self, name):
+        if "+" in name and len(name) > 1:
+            raise ValueError("no held keys but Shift on Wayland here: %r" % name)
+        self.seat.key(name)
+
+
 # ---------------------------------------------------------------- Orca
 
 
@@ -173,7 +226,7 @@ class Orca:
         # ends it with the wrapper.
         self.process = self.desktop.spawn(["unshare", "--pid", "--mount-proc", "--kill-child=SIGTERM",
                                            PYTHON, os.path.join(HERE, "run_screen_reader.py"), self.log,
-                                           "--replace"])
+                                           "--replace"], env=self.desktop.screen_reader_environment())
         if not wait_for(lambda: self.desktop.name_has_owner("org.a11y.Bus"), timeout):
             raise RuntimeError("Orca started no accessibility bus launcher:\n" + self.tail())
         # Orca's start-up ends with its welcome; from then on it listens.

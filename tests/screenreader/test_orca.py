@@ -13,9 +13,10 @@ import sys
 import time
 import unittest
 
-from session import Desktop, Orca, wait_for
+from session import Desktop, Orca, WaylandDesktop, wait_for
 
 PROGRAM = None
+DESKTOP = Desktop
 REFERENCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "gtk_reference.py")
 
 # (keys pressed, what Orca says), in order. Tab and Shift+Tab are echoed
@@ -67,7 +68,7 @@ class WithOrca(unittest.TestCase):
     maxDiff = None
 
     def setUp(self):
-        self.desktop = Desktop().start()
+        self.desktop = DESKTOP().start()
         self.addCleanup(self.desktop.stop)
 
     def start_orca(self):
@@ -243,5 +244,10 @@ class WithOrca(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    # --wayland: the program (and the GTK reference) on Wayland, headless
+    # sway's (session.WaylandDesktop).
+    if "--wayland" in sys.argv:
+        sys.argv.remove("--wayland")
+        DESKTOP = WaylandDesktop
     PROGRAM = os.path.abspath(sys.argv.pop(1))
     unittest.main(verbosity=2)
