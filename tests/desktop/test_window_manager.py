@@ -1,6 +1,6 @@
 """Maximising, minimising and resizing through the window manager."""
 
-from harness import only, requires, BUTTON_FACE, CLIENT_SIZE, DesktopCase, wait_for
+from harness import only, requires, scale, BUTTON_FACE, CLIENT_SIZE, DesktopCase, wait_for
 
 
 def off_ground(image, width, height):
@@ -21,11 +21,16 @@ def off_ground(image, width, height):
 @only("x11")
 class WindowManager(DesktopCase):
 
+    def sized(self, width, height):
+        """A size of the 96-dpi layout, as the window's layout scales it
+        (twice as large at 192 dpi)."""
+        return scale(width, self.t), scale(height, self.t)
+
     def lit_window(self, button, lamp):
         app = self.launch()
         app.click_control(button)
         self.assertSignal(app, lamp)
-        app.hover(600, 240)  # keep the pointer off the buttons for the comparisons
+        app.hover(*self.sized(600, 240))  # keep the pointer off the buttons for the comparisons
         return app, app.settle()
 
     def wait_size(self, app, size, what):
@@ -59,16 +64,17 @@ class WindowManager(DesktopCase):
 
     def test_maximise_and_restore_keep_the_lamps(self):
         app, before = self.lit_window("黄", "yellow")
+        size = self.sized(*CLIENT_SIZE)
         self.x.set_maximized(app.window, True)
-        wait_for(lambda: app.client_size()[0] > CLIENT_SIZE[0], 5)
+        wait_for(lambda: app.client_size()[0] > size[0], 5)
         width, height = app.client_size()
         limits = self.x.size_hints_text(app.window)
-        self.assertGreater(width, CLIENT_SIZE[0], "not maximised; the window sets %s" % limits)
-        self.assertGreater(height, CLIENT_SIZE[1], "not maximised; the window sets %s" % limits)
+        self.assertGreater(width, size[0], "not maximised; the window sets %s" % limits)
+        self.assertGreater(height, size[1], "not maximised; the window sets %s" % limits)
         self.assertShows(app, before, "maximised", ground_beyond=True)
         self.assertEqual(app.signal(), "yellow", "lamps while maximised")
         self.x.set_maximized(app.window, False)
-        self.wait_size(app, CLIENT_SIZE, "after restoring")
+        self.wait_size(app, size, "after restoring")
         self.assertShows(app, before, "the window after restoring")
 
     @requires("minimise")
@@ -88,13 +94,14 @@ class WindowManager(DesktopCase):
 
     def test_enlarging_shows_ground_right_and_below(self):
         app, before = self.lit_window("青", "blue")
-        self.x.resize(app.window, 900, 420)
-        self.wait_size(app, (900, 420), "after enlarging")
-        self.assertShows(app, before, "the window grown to 900x420", ground_beyond=True)
+        size = self.sized(900, 420)
+        self.x.resize(app.window, *size)
+        self.wait_size(app, size, "after enlarging")
+        self.assertShows(app, before, "the window grown to %dx%d" % size, ground_beyond=True)
 
     def test_shrinking_cuts_off_without_scroll_bars(self):
         app, before = self.lit_window("青", "blue")
-        for size in [(400, 150), (600, 100), (150, 230)]:
+        for size in [self.sized(400, 150), self.sized(600, 100), self.sized(150, 230)]:
             with self.subTest(size=size):
                 self.x.resize(app.window, *size)
                 self.wait_size(app, size, "after shrinking")
@@ -102,6 +109,6 @@ class WindowManager(DesktopCase):
                 # nothing shrank, and no scroll bar covers any of it.
                 self.assertShows(app, before.crop(0, 0, *size),
                                  "the shrunk window at %dx%d" % size)
-        self.x.resize(app.window, *CLIENT_SIZE)
-        self.wait_size(app, CLIENT_SIZE, "after growing back")
+        self.x.resize(app.window, *self.sized(*CLIENT_SIZE))
+        self.wait_size(app, self.sized(*CLIENT_SIZE), "after growing back")
         self.assertShows(app, before, "the window grown back to its size")
