@@ -93,15 +93,17 @@ class ProtocolLog:
         self._scale = {}          # wl_surface id -> buffer scale
 
     def update(self):
-        data = self.app.raw_output()
-        end = data.rfind(b"\n", self.offset) + 1
-        if end <= self.offset:
+        # Only what was written since the last look: a case that steps
+        # the lamps for a while leaves a log of megabytes.
+        data = self.app.output_since(self.offset)
+        end = data.rfind(b"\n") + 1
+        if end == 0:
             return self
-        for line in data[self.offset:end].decode("utf-8", "replace").splitlines():
+        for line in data[:end].decode("utf-8", "replace").splitlines():
             match = MESSAGE.match(line)
             if match:
                 self._take(bool(match.group(1)), *match.group(2, 3, 4, 5))
-        self.offset = end
+        self.offset += end
         return self
 
     def _take(self, request, interface, number, name, arguments):
@@ -513,6 +515,9 @@ class MutterWaylandApp(App):
 
     def log_size(self):
         return os.fstat(self._log.fileno()).st_size
+
+    def output_since(self, offset):
+        return os.pread(self._log.fileno(), max(0, self.log_size() - offset), offset)
 
     def output(self):
         text = self.raw_output().decode("utf-8", "replace")
