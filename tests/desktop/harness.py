@@ -487,6 +487,19 @@ class XSession:
             xtest.fake_input(self.display, X.KeyRelease, mc)
         self.display.sync()
 
+    def hold_key(self, name):
+        """Presses the key that gives keysym `name` and keeps it down: the
+        X server repeats it as it repeats a real one."""
+        keysym = XK.string_to_keysym(name)
+        if keysym == X.NoSymbol:
+            raise ValueError("unknown key %r" % name)
+        xtest.fake_input(self.display, X.KeyPress, self._keycode(keysym)[0])
+        self.display.sync()
+
+    def let_go_key(self, name):
+        xtest.fake_input(self.display, X.KeyRelease, self._keycode(XK.string_to_keysym(name))[0])
+        self.display.sync()
+
     def window_manager_key(self, chord):
         """A key for the window manager's own bindings, such as Alt+F4: on
         an X server it grabs them from the same input as the program gets."""

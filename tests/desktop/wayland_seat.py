@@ -112,6 +112,13 @@ class WaylandSeat:
             chord = chord[2:]
         ask(self.keyboard, " ".join(["key", chord] + modifiers))
 
+    def hold_key(self, name):
+        """Presses the key that gives keysym `name` and keeps it down."""
+        ask(self.keyboard, "down " + name)
+
+    def let_go_key(self, name):
+        ask(self.keyboard, "up " + name)
+
     def type(self, text):
         for character in text:
             self.key(CHARACTER_KEYS.get(character, character))

@@ -217,6 +217,12 @@ class WaylandSession:
         """One key, with the prefixes of harness.XSession.key."""
         self.seat.key(chord)
 
+    def hold_key(self, name):
+        self.seat.hold_key(name)
+
+    def let_go_key(self, name):
+        self.seat.let_go_key(name)
+
     def move(self, x, y):
         self.seat.move(x, y, self.scale)
 

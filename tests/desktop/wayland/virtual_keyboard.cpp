@@ -6,6 +6,8 @@
 //                    modifiers (shift, ctrl, alt) held around it; a keysym
 //                    on the second level of its key (C) is typed with Shift,
 //                    as a person types it
+//   down KEYSYM      the key pressed and held (the client repeats it)
+//   up KEYSYM        and released
 // Each line is answered with "ok" once the compositor has had the requests
 // (a wl_display roundtrip), or "error: ..." when the keymap has no such key.
 //
@@ -84,11 +86,15 @@ public:
         std::istringstream words(line);
         std::string command, name;
         words >> command >> name;
-        if (command != "key" || name.empty()) return "not a key line";
+        if ((command != "key" && command != "down" && command != "up") || name.empty()) return "not a key line";
         const xkb_keysym_t keysym = xkb_keysym_from_name(name.c_str(), XKB_KEYSYM_NO_FLAGS);
         if (keysym == XKB_KEY_NoSymbol) return "no keysym " + name;
         const std::optional<KeyLevel> key = find(keymap_, keysym);
         if (!key) return "no key gives " + name;
+        if (command != "key") {
+            send(key->code, command == "down");
+            return {};
+        }
         std::vector<std::string> modifiers;
         for (std::string m; words >> m;) modifiers.push_back(m);
         if (key->level == 1 && std::find(modifiers.begin(), modifiers.end(), "shift") == modifiers.end())
