@@ -4,10 +4,7 @@ the caption, its buttons work, a drag on it moves the window, and the
 error box has one of its own. The close button's road out is one of the
 closing cases' (test_closing)."""
 
-import os
-import resource
-import signal
-import time
+import subprocess
 
 from harness import DesktopCase, open_fd_numbers, requires, wait_for
 
@@ -69,36 +66,16 @@ class TitleBar(DesktopCase):
 
     def open_error_box(self, app):
         """Brings the error box: the program's next timer (自動：開始's) is
-        refused by a descriptor limit at the lowest free number. On Wayland
-        every picture is a descriptor too (a shared-memory file), and the
-        title bar's one is made as soon as the compositor has configured
-        the box: the limit is lifted once the box's toplevel is made, with
-        the compositor held still meanwhile (SIGSTOP), so that the timer
-        alone is refused. The box is returned with the program's windows
-        before it."""
-        soft, hard = resource.prlimit(app.pid, resource.RLIMIT_NOFILE)
+        refused by a descriptor limit at the lowest free number, which
+        stays while the box is shown. On Wayland every picture is a
+        descriptor too (a shared-memory file), the title bar's as well:
+        the box must be drawn all the same. Returns the box."""
         open_fds = open_fd_numbers(app.pid)
         lowest_free = next(n for n in range(len(open_fds) + 1) if n not in open_fds)
         earlier = set(app.windows())
-        start = app.log_size()
-        resource.prlimit(app.pid, resource.RLIMIT_NOFILE, (lowest_free, hard))
-        compositor = self.x.compositor.proc
-        try:
-            app.keys("S-Tab", "S-Tab", "space")  # to 自動：開始, and Space on it
-            deadline = time.monotonic() + 10
-            # No sleep in this loop: the box's first configure comes back
-            # within a millisecond.
-            while b"get_toplevel(" not in os.pread(app._log.fileno(), app.log_size() - start, start):
-                if time.monotonic() > deadline or app.proc.poll() is not None:
-                    break
-            else:
-                os.kill(compositor.pid, signal.SIGSTOP)
-        finally:
-            try:
-                resource.prlimit(app.pid, resource.RLIMIT_NOFILE, (soft, hard))
-            except ProcessLookupError:
-                pass
-            os.kill(compositor.pid, signal.SIGCONT)
+        subprocess.run(["prlimit", "--pid", str(app.pid),
+                        "--nofile=%d:%d" % (lowest_free, lowest_free)], check=True)
+        app.keys("S-Tab", "S-Tab", "space")  # to 自動：開始, and Space on it
         box = wait_for(lambda: app.proc.poll() is not None or next(
             (w for w in app.windows() if w not in earlier), None), 10)
         self.assertIsNone(app.proc.poll(), "the program ended (status %s):\n%s"
