@@ -96,7 +96,7 @@ test-desktop: build
 	tests/desktop/run.sh $(BUILD)/shingo --desktop sway --core
 	tests/desktop/run.sh $(BUILD)/shingo --desktop sway-wayland --core WaylandSeat Scaling SamePixels KeyRepeat \
 	  Accessibility
-	tests/desktop/run.sh $(BUILD)/shingo --desktop sway-wayland --scale 2 --core
+	tests/desktop/run.sh $(BUILD)/shingo --desktop sway-wayland --scale 2 --core Accessibility.test_extents
 	tests/desktop/run.sh $(BUILD)/shingo --desktop sway-wayland --input-method fcitx5 InputMethod Keyboard Closing
 	tests/desktop/run.sh $(BUILD)/shingo --desktop mutter-wayland --core TitleBar WaylandAlone
 

@@ -25,6 +25,7 @@ public:
     void invalidate(const platform::Rect& rect) override { window_->invalidate(rect); }
     [[nodiscard]] platform::Size clientSize() const override { return window_->clientSize(); }
     [[nodiscard]] platform::Point screenOrigin() const override { return window_->screenOrigin(); }
+    [[nodiscard]] int pixelsPerDesktopUnit() const override { return window_->pixelsPerDesktopUnit(); }
     void makeModalOver(platform::NativeWindow* owner) override {
         // The backend knows its own windows, not this wrapper.
         auto* guarded = dynamic_cast<GuardedWindow*>(owner);

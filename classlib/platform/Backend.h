@@ -163,6 +163,11 @@ public:
     // assistive technology that shows or points at a control. A backend
     // without a screen (or that cannot tell) answers (0, 0).
     [[nodiscard]] virtual Point screenOrigin() const { return {}; }
+    // How many of the client area's pixels make one unit of the desktop's
+    // own coordinates, which assistive technology speaks in: 1 where those
+    // are the screen's pixels (X11, Windows); a Wayland compositor's are
+    // logical, and a window drawn at scale 2 has two pixels to each.
+    [[nodiscard]] virtual int pixelsPerDesktopUnit() const { return 1; }
     // Called before the first show: the window is a modal dialog over
     // `owner` (null: over none of the program's windows). The window system
     // keeps it above its owner, frames it as a dialog of fixed size, and

@@ -161,9 +161,16 @@ class Accessibility(DesktopCase):
 
     def test_extents_of_the_blue_lamp_match_where_it_is_drawn(self):
         # On Wayland a window knows no place of its own on the screen: its
-        # desktop coordinates are its window coordinates.
+        # desktop coordinates are its window coordinates, in the
+        # compositor's logical units (at output scale 2, two of the
+        # window's pixels to each).
         wayland = "wayland" in offered()
-        for dpi in (96,) if wayland else (96, 120):
+        unit = getattr(self.x, "scale", 1) if wayland else 1
+
+        def units(rect):
+            return (rect.left // unit, rect.top // unit, -(-rect.right // unit) - rect.left // unit,
+                    -(-rect.bottom // unit) - rect.top // unit)
+        for dpi in (96 * unit,) if wayland else (96, 120):
             t = self.driver.text_height(dpi)
             with self.subTest(dpi=dpi):
                 self.driver.set_dpi(dpi)
@@ -174,24 +181,25 @@ class Accessibility(DesktopCase):
                 lamp = atspi.find(frame, "image", "青")
                 e = lamp.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
                 box = LAMPS[0].box.scaled(t)
-                self.assertEqual((e.x - ox, e.y - oy, e.width, e.height),
-                                 (box.left, box.top, box.width, box.height))
+                self.assertEqual((e.x - ox, e.y - oy, e.width, e.height), units(box))
                 image = lamp.queryImage()
                 x, y = image.getImagePosition(pyatspi.DESKTOP_COORDS)
                 w, h = image.getImageSize()
                 circle = LAMPS[0].circle(t)
-                self.assertEqual((x - ox, y - oy, w, h), (circle.left, circle.top, circle.width, circle.height))
+                self.assertEqual((x - ox, y - oy, w, h), units(circle))
                 # On screen: the outline on the circle's top edge, the dark
-                # fill at its centre, the window's face in the box's corner.
+                # fill at its centre, the window's face in the box's corner
+                # (the screen's pixels: back from units to pixels).
+                x, y, w, h = x * unit, y * unit, w * unit, h * unit
+                ox, oy = ox * unit, oy * unit
                 shot = self.x.grab(x - ox + sx, y - oy + sy, w, h)
                 self.assertEqual(shot.pixel(w // 2, 0), BLACK)
                 self.assertEqual(shot.pixel(w // 2, h // 2), LAMPS[0].dark)
-                self.assertEqual(self.x.grab(e.x - ox + sx + 1, e.y - oy + sy + 1, 1, 1).pixel(0, 0),
+                self.assertEqual(self.x.grab(e.x * unit - ox + sx + 1, e.y * unit - oy + sy + 1, 1, 1).pixel(0, 0),
                                  BUTTON_FACE)
                 button = atspi.find(frame, "push button", "青").queryComponent().getExtents(pyatspi.WINDOW_COORDS)
                 expected = CONTROL["青"].scaled(t)
-                self.assertEqual((button.x, button.y, button.width, button.height),
-                                 (expected.left, expected.top, expected.width, expected.height))
+                self.assertEqual((button.x, button.y, button.width, button.height), units(expected))
 
     def test_the_error_box_is_a_modal_alert_with_its_text_and_its_button(self):
         app, frame = self.launch_accessible()

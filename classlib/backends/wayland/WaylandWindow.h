@@ -60,6 +60,7 @@ public:
     void invalidate(const platform::Rect& rect) override;
     [[nodiscard]] platform::Size clientSize() const override { return size_; }
     void makeModalOver(platform::NativeWindow* owner) override;
+    [[nodiscard]] int pixelsPerDesktopUnit() const override { return scale_; }
 
     [[nodiscard]] wl_surface* surface() const { return surface_; }
     [[nodiscard]] bool shown() const { return shown_; }

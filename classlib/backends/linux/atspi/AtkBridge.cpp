@@ -262,4 +262,9 @@ platform::Point AtkBridge::ScreenOrigin(const platform::AccessibleNode& node) co
     return it == natives_.end() ? platform::Point{} : it->second->screenOrigin();
 }
 
+int AtkBridge::PixelsPerDesktopUnit(const platform::AccessibleNode& node) const {
+    const auto it = natives_.find(WindowOf(node));
+    return it == natives_.end() ? 1 : std::max(1, it->second->pixelsPerDesktopUnit());
+}
+
 }  // namespace classlib::atspi

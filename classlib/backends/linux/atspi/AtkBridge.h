@@ -52,6 +52,9 @@ public:
     // Where a node's client coordinates start on the screen: its window's
     // client area.
     [[nodiscard]] platform::Point ScreenOrigin(const platform::AccessibleNode& node) const;
+    // The client area's pixels to one unit of the desktop's coordinates
+    // (NativeWindow::pixelsPerDesktopUnit) for the window holding `node`.
+    [[nodiscard]] int PixelsPerDesktopUnit(const platform::AccessibleNode& node) const;
     // Runs a request from a screen reader inside the loop's guard, so that
     // an exception cannot cross GLib's C frames.
     void Guarded(const std::function<void()>& request);

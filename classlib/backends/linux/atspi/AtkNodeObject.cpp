@@ -140,12 +140,24 @@ platform::Point Origin(gpointer object, const AccessibleNode& node, AtkCoordType
     return {0, 0};
 }
 
+// Pixels to desktop units, rounded outwards: the box still covers every
+// pixel of the node.
+int Down(int value, int unit) { return value >= 0 ? value / unit : -((-value + unit - 1) / unit); }
+int Up(int value, int unit) { return -Down(-value, unit); }
+
+// A window drawn at scale 2 on Wayland has two pixels to each of the
+// desktop's units; readers and magnifiers speak in those.
+platform::Rect InDesktopUnits(gpointer object, const AccessibleNode& node, const platform::Rect& pixels) {
+    const int unit = Bridge(object).PixelsPerDesktopUnit(node);
+    return {Down(pixels.left, unit), Down(pixels.top, unit), Up(pixels.right, unit), Up(pixels.bottom, unit)};
+}
+
 void GetExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint* height, AtkCoordType coords) {
     AccessibleNode* node = Node(component);
     platform::Rect r{};
     platform::Point origin{};
     if (node != nullptr) {
-        r = node->bounds();
+        r = InDesktopUnits(component, *node, node->bounds());
         origin = Origin(component, *node, coords);
     }
     if (x != nullptr) *x = r.left + origin.x;
@@ -365,7 +377,7 @@ void InitText(gpointer iface, gpointer) {
 platform::Rect ImageRect(gpointer object) {
     AccessibleNode* node = Node(object);
     if (node == nullptr) return {};
-    return node->imageBounds().value_or(node->bounds());
+    return InDesktopUnits(object, *node, node->imageBounds().value_or(node->bounds()));
 }
 
 void GetImagePosition(AtkImage* image, gint* x, gint* y, AtkCoordType coords) {
