@@ -408,17 +408,11 @@ void WaylandWindow::key(const KeyInput& input) {
     if (takenByAssistiveTechnology(input)) return;
     const platform::KeyEvent mapped = linuxdesktop::mapKeysym(input.unshifted, input.typed, input.modifiers);
     if (input.press) {
-        if (std::find(pressedKeys_.begin(), pressedKeys_.end(), input.keycode) == pressedKeys_.end())
-            pressedKeys_.push_back(input.keycode);
+        pressedKeys_.pressed(input.keycode);
         notify([&] { events_.keyDown(mapped); });
         return;
     }
-    // Only the release of a key whose press this window reported: the Enter
-    // that dismissed a message box is released after the box is gone, and
-    // the library must not see half a key stroke.
-    const auto pressed = std::find(pressedKeys_.begin(), pressedKeys_.end(), input.keycode);
-    if (pressed == pressedKeys_.end()) return;
-    pressedKeys_.erase(pressed);
+    if (!pressedKeys_.released(input.keycode)) return;
     notify([&] { events_.keyUp(mapped); });
 }
 

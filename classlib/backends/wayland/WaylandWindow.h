@@ -19,6 +19,7 @@
 #include <wayland-client.h>
 
 #include "classlib/backends/linux/DesktopLoop.h"
+#include "classlib/backends/linux/ReportedKeys.h"
 #include "classlib/backends/pixels/PixelBuffer.h"
 #include "classlib/backends/pixels/TextRasteriser.h"
 #include "classlib/backends/wayland/ShellRole.h"
@@ -138,7 +139,7 @@ private:
     bool active_ = false;
     bool pressed_ = false;
     platform::Point pointer_{};  // where the pointer was last, in pixels
-    std::vector<std::uint32_t> pressedKeys_;  // keycodes whose press was reported
+    linuxdesktop::ReportedKeys pressedKeys_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

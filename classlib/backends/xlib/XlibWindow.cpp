@@ -338,17 +338,11 @@ void XlibWindow::key(const XKeyEvent& event) {
     const platform::KeyEvent mapped = linuxdesktop::mapKeysym(static_cast<std::uint32_t>(unshifted),
                                                               static_cast<std::uint32_t>(typed), modifiersOf(event.state));
     if (event.type == KeyPress) {
-        if (std::find(pressedKeys_.begin(), pressedKeys_.end(), event.keycode) == pressedKeys_.end())
-            pressedKeys_.push_back(event.keycode);
+        pressedKeys_.pressed(event.keycode);
         notify([&] { events_.keyDown(mapped); });
         return;
     }
-    // Only the release of a key whose press this window reported: the Enter
-    // that dismissed a message box is released after the box is gone, and
-    // the library must not see half a key stroke.
-    const auto pressed = std::find(pressedKeys_.begin(), pressedKeys_.end(), event.keycode);
-    if (pressed == pressedKeys_.end()) return;
-    pressedKeys_.erase(pressed);
+    if (!pressedKeys_.released(event.keycode)) return;
     notify([&] { events_.keyUp(mapped); });
 }
 

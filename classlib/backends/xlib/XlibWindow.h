@@ -19,6 +19,7 @@
 #include "classlib/backends/pixels/PixelBuffer.h"
 #include "classlib/backends/pixels/TextRasteriser.h"
 #include "classlib/backends/linux/DesktopLoop.h"
+#include "classlib/backends/linux/ReportedKeys.h"
 #include "classlib/backends/xlib/Presenter.h"
 #include "classlib/backends/xlib/XConnection.h"
 #include "classlib/platform/Backend.h"
@@ -82,7 +83,7 @@ private:
     bool mapped_ = false;  // as the server last said
     bool active_ = false;
     bool pressed_ = false;  // a button is down and its release not yet seen
-    std::vector<unsigned> pressedKeys_;  // keycodes whose press was reported
+    linuxdesktop::ReportedKeys pressedKeys_;
     // Set false when the window is destroyed, so that a handler that
     // destroyed it is noticed by the code that called the handler.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
