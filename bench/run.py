@@ -741,8 +741,8 @@ class Report:
                                  "(reported)" if reader else "≤ 1.0× FLTK floor",
                                  "–" if reader else met(r_rss <= 1.0),
                                  "" if reader else "the picture is held once, in the segment it "
-                                 "shares with the X server (MIT-SHM); the Wayland backend's "
-                                 "libraries are mapped on X11 too (see the findings)"))
+                                 "shares with the X server (MIT-SHM); on X11 none of Wayland's "
+                                 "libraries is mapped (that backend is a module, see the findings)"))
         self.sections.append(
             "## 2. Memory\n\n`VmRSS` and `VmHWM` from `/proc/PID/status`, 0.5 s after the first "
             "complete frame, in the same runs as section 1; \"bridge loaded\" counts the runs whose "
@@ -965,7 +965,7 @@ def machine_info():
     }
 
 
-def write_docs(summary, details, machine, took, command, findings):
+def write_docs(summary, details, machine, took, command, findings, build_included):
     header = (
         "# Benchmarks\n\n"
         "Written by `%s`; do not edit by hand (the analysis at the end comes from "
@@ -973,12 +973,12 @@ def write_docs(summary, details, machine, took, command, findings):
         "- Date: %s\n"
         "- Machine: %s cores (`nproc`), %s, Linux %s; load average %s at the start\n"
         "- X: Xvfb 1280×1024×24 with openbox, started by the benchmark\n"
-        "- Command: `%s`; the whole run, build included, took %s\n\n"
+        "- Command: `%s`; the whole run%s took %s\n\n"
         "Every figure stands beside a floor measured in the same run (runs alternate; figures "
         "are medians of at least ten runs or samples), and ratios are quoted. The machine is "
         "shared and noisy, so the floors are the yardstick, not the absolute times.\n\n"
         % ("make bench", machine["date"], machine["nproc"], machine["cpu"], machine["kernel"],
-           machine["load"], command, took))
+           machine["load"], command, ", build included," if build_included else "", took))
     text = header + "## Summary\n\n" + summary + "\n\n" + details + "\n"
     if findings:
         text += "\n" + findings.strip() + "\n"
@@ -1014,19 +1014,23 @@ def main():
         with open(args.from_results) as f:
             saved = json.load(f)
         results, took_s, machine = saved["results"], saved["took_s"], saved["machine"]
+        build_included = saved.get("build_included", False)
     else:
         results = Bench(args.build, args.quick).run()
         took_s = time.time() - started
+        # make bench gives the time it started, before its build.
+        build_included = args.started is not None
         # Kept beside the build, so the report can be written again
         # (--from-results) without measuring again.
         with open(args.results or os.path.join(args.build, "bench-results.json"), "w") as out:
-            json.dump({"results": results, "took_s": took_s, "machine": machine}, out)
+            json.dump({"results": results, "took_s": took_s, "machine": machine,
+                       "build_included": build_included}, out)
     took = "%d min %02d s" % (took_s // 60, took_s % 60)
     findings_path = os.path.join(TOP, "bench", "findings.md")
     findings = open(findings_path).read() if os.path.exists(findings_path) else ""
     summary, details = Report(results).render(machine, took)
     command = "make bench" + (" (quick)" if args.quick else "")
-    write_docs(summary, details, machine, took, command, findings)
+    write_docs(summary, details, machine, took, command, findings, build_included)
     print("## Summary\n\n" + summary + "\n\n" + details)
     log("bench: done in %s; written to docs/benchmarks.md" % took)
 

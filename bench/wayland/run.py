@@ -214,8 +214,7 @@ class Bench:
         if ms is None:
             self.end(proc)
             return None
-        window = self.seat.window_of(proc.pid, 3)
-        x, y = window["rect"][:2]
+        x, y = self.settled_place(proc.pid)
         # As on X11: Tab to the scroll bar, Home (1 ms), Right for longer
         # periods, then a click on 自動：開始.
         for _ in range(6):
@@ -225,6 +224,23 @@ class Bench:
             self.seat.key("Right")
         self.seat.click(x + 596, y + 32)
         return proc
+
+    def settled_place(self, pid):
+        """Where the window of `pid` is once sway has stopped moving it.
+        sway maps the program's toplevel at its first buffer and puts the
+        title bar above it a configure later (the server-side decoration
+        the program asks for), 25 px lower: keys and clicks sent at the
+        first place miss their button."""
+        last = None
+        deadline = time.monotonic() + 3
+        while time.monotonic() < deadline:
+            window = self.seat.window_of(pid, 3)
+            place = tuple(window["rect"][:2])
+            if place == last:
+                return place
+            last = place
+            time.sleep(0.1)
+        return last
 
     def stepping(self):
         window = 2.0 if self.quick else 5.0
@@ -341,6 +357,9 @@ def report(results, machine, command):
                             fmt(r, 2) + "×", "no more at 1 ms (≤ 1.1×, the rounds' spread)"
                             if name == "shingo" else "(floor)",
                             ("**met**" if r <= 1.1 else "**missed**") if name == "shingo" else "–"])
+            # A client that did not step says nothing of what stepping costs.
+            if name == "shingo" and min(at1.get("commits_per_s") or 0, at16.get("commits_per_s") or 0) < 1:
+                summary[-1][-1] = "**not stepping** (no commits)"
     note = ""
     if results.get("no_wayland_program"):
         note = ("\n\nshingo showed no Wayland toplevel in this run (a build without the Wayland "
