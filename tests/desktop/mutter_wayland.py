@@ -73,7 +73,9 @@ class Toplevel:
         self.surface = surface
         self.title = None
         self.app_id = None
-        self.size = None  # the last buffer attached, in surface pixels
+        # The last buffer attached, in its own pixels: the output's, since
+        # the program draws at the output's scale.
+        self.size = None
         self.destroyed = False
 
 
@@ -90,7 +92,6 @@ class ProtocolLog:
         self._toplevel = {}       # xdg_toplevel id -> Toplevel
         self._of_surface = {}     # wl_surface id -> Toplevel
         self._buffer = {}         # wl_buffer id -> (width, height)
-        self._scale = {}          # wl_surface id -> buffer scale
 
     def update(self):
         # Only what was written since the last look: a case that steps
@@ -131,15 +132,11 @@ class ProtocolLog:
         elif request and name == "create_buffer":
             values = [int(v) for v in re.findall(r"-?\d+", arguments.split(",", 1)[1])]
             self._buffer[ids(arguments)[0]] = (values[1], values[2])
-        elif request and interface == "wl_surface" and name == "set_buffer_scale":
-            self._scale[number] = int(arguments)
         elif request and interface == "wl_surface" and name == "attach":
             toplevel = self._of_surface.get(number)
             buffer = ids(arguments)
             if toplevel is not None and buffer and buffer[0] in self._buffer:
-                width, height = self._buffer[buffer[0]]
-                scale = self._scale.get(number, 1)
-                toplevel.size = (width // scale, height // scale)
+                toplevel.size = self._buffer[buffer[0]]
         elif not request and interface == "wl_keyboard" and name == "enter":
             self.keyboard_on = ids(arguments)[0]
         elif not request and interface == "wl_keyboard" and name == "leave":
@@ -228,6 +225,9 @@ class MutterWaylandSession(XSession):
             raise RuntimeError("the X server has no XTEST extension; input cannot be faked")
         self._image_format = self._find_image_format()
         self.output = self.display.create_resource_object("window", compositor.output_window)
+        # Output pixels per layout unit: the title bar and the frame's
+        # border are drawn that much larger.
+        self.scale = compositor.scale
         # mutter reads its seat's keys from its window's X events.
         self.output.set_input_focus(X.RevertToParent, X.CurrentTime)
         self.display.sync()
@@ -335,7 +335,8 @@ class MutterWaylandSession(XSession):
     def title_bar(self, window):
         """(x, y, width, height) of the title bar above the client area."""
         x, y, width, _ = self.surface_rect(window)
-        return (x, y - TITLE_BAR_HEIGHT, width, TITLE_BAR_HEIGHT)
+        height = TITLE_BAR_HEIGHT * self.scale
+        return (x, y - height, width, height)
 
     def title_glyphs(self, window):
         """The glyphs on the title bar as (x, y, width, height, points,
@@ -371,13 +372,13 @@ class MutterWaylandSession(XSession):
         buttons = []
         # The signs sit in squares of the bar's height at its right end.
         for x, y, w, h, points, contrast in boxes:
-            if x < image.width - 4 * TITLE_BAR_HEIGHT or y + h < 3 or y > image.height - 3:
+            if x < image.width - 4 * image.height or y + h < 3 or y > image.height - 3:
                 continue
             if harness.hollow_boxes(points) or _hollow_square(points, x, y, w, h):
                 kind = "maximise"
-            elif h <= 3 and w >= 6:
+            elif h <= 3 * self.scale and w >= 6 * self.scale:
                 kind = "minimise"
-            elif abs(w - h) <= 2 and w >= 6:
+            elif abs(w - h) <= 2 * self.scale and w >= 6 * self.scale:
                 kind = "close"
             else:
                 continue  # a letter of a caption that runs under the buttons
@@ -396,7 +397,7 @@ class MutterWaylandSession(XSession):
         _, _, image, boxes = self.title_glyphs(window)
         ink = set()
         for x, y, w, h, points, _ in boxes:
-            if x < image.width - 4 * TITLE_BAR_HEIGHT:
+            if x < image.width - 4 * image.height:
                 ink |= points
         return ink, image
 
@@ -420,7 +421,7 @@ class MutterWaylandSession(XSession):
 
     def maximised(self, window):
         width, height = self.output_screen.width_in_pixels, self.output_screen.height_in_pixels
-        return window.toplevel().size == (width, height - TITLE_BAR_HEIGHT)
+        return window.toplevel().size == (width, height - TITLE_BAR_HEIGHT * self.scale)
 
     def iconify(self, window):
         raise AssertionError("mutter alone has no way back to a minimised window")
@@ -431,7 +432,8 @@ class MutterWaylandSession(XSession):
     def resize(self, window, width, height):
         """Drags the frame's bottom-right corner by the difference."""
         x, y, w, h = self.surface_rect(window)
-        start = (x + w + RESIZE_BORDER // 3, y + h + RESIZE_BORDER // 3)
+        border = RESIZE_BORDER * self.scale
+        start = (x + w + border // 3, y + h + border // 3)
         self.drag(start, (start[0] + width - w, start[1] + height - h))
         self._places.pop(window.id, None)
 
@@ -488,11 +490,16 @@ class MutterWaylandSession(XSession):
 
 def _hollow_square(points, x, y, w, h):
     """Whether a glyph is an outlined square (the maximise sign; the
-    restore sign is two of them overlapping)."""
+    restore sign is two of them overlapping): most of its bounding box's
+    edge drawn, and not its inside (a cross touches its box at the
+    corners only)."""
     if w < 6 or h < 6 or abs(w - h) > 2:
         return False
+    edge = {(px, py) for px in range(x, x + w) for py in (y, y + h - 1)} | \
+        {(px, py) for py in range(y, y + h) for px in (x, x + w - 1)}
     inside = [(px, py) for px in range(x + 2, x + w - 2) for py in range(y + 2, y + h - 2)]
-    return bool(inside) and sum(p in points for p in inside) < len(inside) // 2
+    return (sum(p in points for p in edge) >= 0.6 * len(edge)
+            and sum(p in points for p in inside) < len(inside) // 2)
 
 
 class MutterWaylandApp(App):
@@ -608,12 +615,19 @@ class MutterWaylandApp(App):
 
 
 class MutterWaylandDriver(X11Driver):
-    """The Linux program on Wayland under mutter, at the output's scale
-    of 1 (96 dpi)."""
+    """The Linux program on Wayland under mutter, laid out for 96 dpi
+    times the output's scale (set when mutter starts)."""
+
+    def __init__(self, compositor):
+        self.compositor = compositor
+
+    def text_height(self, dpi=None):
+        return super().text_height(96 * self.compositor.scale if dpi is None else dpi)
 
     def set_dpi(self, dpi):
-        if dpi != 96:
-            raise AssertionError("the nested output has a scale of 1 (96 dpi) only")
+        if dpi != 96 * self.compositor.scale:
+            raise AssertionError("the nested output keeps the scale mutter started with (%d)"
+                                 % self.compositor.scale)
 
     def new_app(self, case, t, accessible=False, **options):
         return MutterWaylandApp(case.x, t=t, accessible=accessible, **options)

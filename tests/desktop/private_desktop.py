@@ -636,9 +636,13 @@ class MutterWayland:
     what = "mutter"
     SOCKET = "shingo-wayland-0"
 
-    def __init__(self, work, screen=SCREEN):
+    def __init__(self, work, screen=SCREEN, scale=1):
         self.work = work
-        self.screen = screen
+        self.scale = scale
+        # The output keeps the layout's size at every scale: its pixels,
+        # and the X screen's, are that many times as many.
+        width, height, depth = screen.split("x")
+        self.screen = "%dx%dx%s" % (int(width) * scale, int(height) * scale, depth)
         self.x_server = None
         self.bus = None
         self.proc = None
@@ -667,7 +671,7 @@ class MutterWayland:
             # too small for the cases that enlarge the window).
             env = dict(os.environ, DISPLAY=self.x_server.name, GSETTINGS_BACKEND="memory",
                        NO_AT_BRIDGE="1", MUTTER_DEBUG_DUMMY_MODE_SPECS=self.screen.rsplit("x", 1)[0],
-                       **self.environment())
+                       MUTTER_DEBUG_DUMMY_MONITOR_SCALES=str(self.scale), **self.environment())
             env.pop("WAYLAND_DISPLAY", None)
             with open(self.log, "wb") as log:
                 self.proc = subprocess.Popen(
@@ -814,7 +818,7 @@ class PrivateDesktop:
                 self._saved_env.setdefault("DISPLAY", os.environ.pop("DISPLAY", None))
             elif self.wm == "mutter-wayland":
                 # The X server is mutter's, not the program's: no DISPLAY.
-                self.server = MutterWayland(self.work, self.screen).start()
+                self.server = MutterWayland(self.work, self.screen, self.scale).start()
                 self._set_env(dict(self.server.environment(), WAYLAND_DISPLAY=self.server.name))
                 self._saved_env.setdefault("DISPLAY", os.environ.pop("DISPLAY", None))
             else:

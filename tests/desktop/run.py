@@ -1,6 +1,6 @@
 """Runs the desktop suite against the X11 program or the Windows program.
 
-    run.py [--platform x11] [--desktop openbox|mutter|sway|sway-wayland [--scale 2]|mutter-wayland]
+    run.py [--platform x11] [--desktop openbox|mutter|sway|sway-wayland|mutter-wayland [--scale 2]]
            [--core]
            [--input-method ibus|fcitx5]
            [--program PROGRAM] [PATTERN...]
@@ -26,7 +26,8 @@ at scale 2 (the program lays out for 192 dpi there).
 X server of its own (private_desktop.MutterWayland, mutter_wayland.py):
 the program draws on Wayland and frames its window itself (libdecor), as
 on GNOME; the cases read mutter's output and type into it through that
-X server, which the program never sees.
+X server, which the program never sees. --scale 2 gives mutter's output
+that scale too (the X screen then has twice the pixels each way).
 --core runs the core cases only (CORE_CASES): what every other desktop
 the X11 program meets must show as openbox does. --input-method ibus
 switches an input method on (input_method.py: ibus and Mozc in hiragana;
@@ -83,7 +84,7 @@ def main(argv):
                                                    "mutter-wayland"], default="openbox")
     parser.add_argument("--core", action="store_true", help="the core cases only")
     parser.add_argument("--scale", type=int, choices=[1, 2], default=1,
-                        help="the output's scale on sway with no X server (sway-wayland)")
+                        help="the output's scale on Wayland (sway-wayland, mutter-wayland)")
     parser.add_argument("--input-method", choices=["ibus", "fcitx5"],
                         help="an input method switched on for every program started")
     parser.add_argument("--program")
@@ -114,8 +115,8 @@ def main(argv):
     # A stop request still ends the program, Wine, openbox and Xvfb.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     windows = args.platform == "windows"
-    if args.scale != 1 and args.desktop != "sway-wayland":
-        return setup_failed("--scale is the Wayland output's (--desktop sway-wayland)")
+    if args.scale != 1 and args.desktop not in ("sway-wayland", "mutter-wayland"):
+        return setup_failed("--scale is the Wayland output's (--desktop sway-wayland or mutter-wayland)")
     if args.input_method and (args.input_method == "fcitx5") != (args.desktop == "sway-wayland"):
         return setup_failed("the input method on Wayland is fcitx5, on X ibus")
     desktop = private_desktop.PrivateDesktop(wm=args.desktop, wine=windows, session_bus=not windows,
@@ -137,7 +138,7 @@ def main(argv):
         harness.use_driver(wayland_session.WaylandDriver(desktop.server))
     elif args.desktop == "mutter-wayland":
         import mutter_wayland
-        harness.use_driver(mutter_wayland.MutterWaylandDriver())
+        harness.use_driver(mutter_wayland.MutterWaylandDriver(desktop.server))
     im = None
     try:
         if args.input_method:
