@@ -987,6 +987,9 @@ def write_docs(summary, details, machine, took, command, findings, build_include
 
 
 def main():
+    # Everything here measures the program on X: run inside a Wayland
+    # session, the caller's WAYLAND_DISPLAY would take it to the compositor.
+    os.environ.pop("WAYLAND_DISPLAY", None)
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--build", default="build-bench")
     parser.add_argument("--quick", action="store_true", help="fewer rounds, for trying changes")

@@ -364,6 +364,11 @@ async function stepAtOneMs(page, engine, say) {
   await h.waitFor('position 1', async () => (await sliderValue(page)) === 1);
   await recordSteps(page);
   await h.clickButton(page, '自動：開始');
+  // The rate is counted from the first step on: on a loaded machine the
+  // click may take a while to reach the page (WebKit once took longer than
+  // the whole count, just after an offline reload); a page that never
+  // steps fails here, saying so.
+  await h.waitFor('the first step after 自動：開始', () => page.eval(() => window.shingoSteps.length > 0), 10000);
   await page.pause(500);
   const count = () => page.eval(() => [window.shingoSteps.length, Module.shingoRuntime.ticksDelivered(),
     performance.now()]);
